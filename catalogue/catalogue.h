@@ -1,0 +1,31 @@
+// The catalogue of cartridge files: the entries, the scan that reads their headers, the software-house
+// table and the sort.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "common/text.h"
+
+constexpr std::size_t CatalogueCapacity = 300;
+constexpr std::size_t StatusTextLength = 71;
+
+struct CartridgeEntry {
+    Text<16> GameTitle;
+    Text<11> Filename;
+    Text<25> SoftwareHouse;
+    bool Deleted = false;
+};
+
+extern std::array<CartridgeEntry, CatalogueCapacity> Catalogue;
+extern int EntryCount;
+// 'F' file name, 'T' title, 'C' software house, 'N' nothing to sort; no letter before the first sort.
+extern char SortOrder;
+extern std::array<Text<StatusTextLength>, 2> StatusText;  // lines 1 and 2 are StatusText[0] and [1]
+
+void ScanCatalogue();
+Text<11> NumberToText(std::int32_t number);
+// The name of the record for the key (byte 0x14A low, 0x14B high), or "-= Unknown =-".
+Text<25> LookupSoftwareHouse(std::uint16_t licenseeKey);
+void SortCatalogue(char keyLetter);
+void SwapEntries(int first, int second);

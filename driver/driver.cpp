@@ -1,0 +1,60 @@
+// One run of the program, from console start-up to the exit code, in exactly this order.
+#include "driver/driver.h"
+
+#include "batch/launch_batch.h"
+#include "batch/loop_batch.h"
+#include "browser/browser.h"
+#include "catalogue/catalogue.h"
+#include "driver/command_line.h"
+#include "driver/settings.h"
+#include "host/console_host.h"
+#include "host/dos.h"
+#include "screen/console.h"
+#include "screen/main_screen.h"
+
+bool Aborted = false;
+Text<TextLimit> EmuPath;
+Text<TextLimit> RomDir;
+
+namespace {
+
+constexpr std::uint8_t ExitPlay = 1;
+constexpr std::uint8_t ExitFinish = 2;
+
+[[noreturn]] void VisitMenu() {
+    StartConsole();
+    ClearScreen();
+    HideCursor();
+    Aborted = false;
+    StatusText[0].Clear();
+    StatusText[1].Clear();
+
+    CheckLoopBatch();
+    ReadCommandLine();
+
+    SetBackground(Black);
+    SetForeground(LightGrey);
+    ScanCatalogue();
+    SortCatalogue('F');
+
+    DrawMainScreen();
+    const int chosen = RunBrowser();
+    WriteLaunchBatch(chosen);
+
+    SetBackground(Black);
+    SetForeground(LightGrey);
+    ClearScreen();
+    ShowCursor();
+    ExitProgram(Aborted ? ExitFinish : ExitPlay);
+}
+
+}  // namespace
+
+int RunCartsel() {
+    try {
+        VisitMenu();
+    } catch (const EndOfRun& end) {
+        HostConsoleEnd(end.Report);
+        return end.ExitCode;
+    }
+}

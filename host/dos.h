@@ -1,0 +1,125 @@
+// DOS file, parameter and exit services as the program asks for them, provided on a POSIX host.
+// Every path here is a DOS path text ("ROMS\TETRIS.GB", "C:\GAMES\", "*.GB"); the host layer alone knows
+// how it maps onto the host's file names.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "common/text.h"
+
+using DosPath = Text<TextLimit>;
+
+// DOS error numbers the program and its reports use.
+enum DosError : std::uint8_t {
+    DosOk = 0,
+    DosFileNotFound = 2,
+    DosPathNotFound = 3,
+    DosTooManyOpenFiles = 4,
+    DosAccessDenied = 5,
+    DosInvalidAccessMode = 12,
+    DosNotSameDevice = 17,
+    DosNoMoreFiles = 18,
+    DosReadError = 100,  // a read past the end of a file, or a read that failed
+    DosWriteError = 101,
+};
+
+// Attribute bits of a directory entry.
+enum DosAttribute : std::uint8_t {
+    AttrReadOnly = 0x01,
+    AttrHidden = 0x02,
+    AttrSystem = 0x04,
+    AttrVolume = 0x08,
+    AttrDirectory = 0x10,
+    AttrArchive = 0x20,
+    AttrAnyEntry = 0x3F,
+};
+
+// ---- Parameters ---------------------------------------------------------------------------------------
+// The host start-up hands over the executable's host path and argv[1..]; words are kept as given.
+void SetCommandLine(std::string_view executableHostPath, int wordCount, const char* const* words);
+int ParamCount();                  // number of words after word 0
+Text<TextLimit> ParamStr(int index);  // word 0: the executable's full path in DOS form ("\" separators)
+
+// ---- Directory search ---------------------------------------------------------------------------------
+// One search in progress. Found entries come in byte order of their host names.
+struct SearchRec {
+    Text<12> Name;                // the entry's DOS name: its upper-cased 8.3 name or its alias
+    std::uint8_t Attribute = 0;
+    std::uint32_t Size = 0;
+    // Host side of the search; the program never looks at these.
+    std::uint32_t NextIndex = 0;
+    std::uint8_t Mask = 0;
+    std::uint32_t Generation = 0;
+    Text<12> PatternName;         // the pattern's last component
+    DosPath Directory;            // the pattern's directory part, as given
+};
+// Status 0 found, 18 no more entries, 3 when the directory does not exist.
+std::uint8_t FindFirst(const DosPath& pattern, std::uint8_t mask, SearchRec& search);
+std::uint8_t FindNext(SearchRec& search);
+
+// ---- Attributes (unchecked: a failure is reported, never fatal) ---------------------------------------
+// Status 0 and the attribute word, or the DOS error and attribute 0.
+std::uint8_t GetFileAttributes(const DosPath& path, std::uint16_t& attribute);
+// Only the value 0 is used: read-only, hidden, system and archive cleared. Returns the DOS status.
+std::uint8_t SetFileAttributes(const DosPath& path, std::uint16_t attribute);
+
+// ---- Access mode for opening files (0 read only, 1 write only, 2 read and write; 2 at start) ---------
+void SetFileMode(std::uint8_t mode);
+std::uint8_t FileMode();
+
+// ---- Text output (checked): the whole file appears at Close, or the old one stays --------------------
+constexpr std::size_t TextOutputCapacity = 8192;
+struct TextOutput {
+    DosPath Path;
+    std::uint32_t Length = 0;
+    bool Open = false;
+    std::array<char, TextOutputCapacity> Buffer{};
+};
+void TextRewrite(TextOutput& file, const DosPath& path);
+void TextWriteLine(TextOutput& file, std::string_view line);  // the line followed by CR LF
+void TextClose(TextOutput& file);
+
+// ---- Byte input (checked), opened in the current access mode -----------------------------------------
+struct ByteInput {
+    int Handle = -1;
+    std::uint32_t Position = 0;
+    DosPath Path;
+    // A small read-ahead, so that reading a header one byte at a time costs one system call.
+    std::array<std::uint8_t, 32> Buffer{};
+    std::uint32_t BufferStart = 0;
+    std::uint32_t BufferLength = 0;
+};
+void ByteOpen(ByteInput& file, const DosPath& path);
+void ByteSeek(ByteInput& file, std::uint32_t offset);
+std::uint8_t ByteRead(ByteInput& file);  // 100 past the end of the file
+void ByteClose(ByteInput& file);
+
+// ---- Block input, opened in the current access mode ---------------------------------------------------
+constexpr std::uint16_t BlockSize = 1024;
+struct BlockInput {
+    int Handle = -1;
+    DosPath Path;
+};
+// Unchecked: 0 when opened, else the DOS error (5 for a read-only file in mode 2, 2 when missing ...).
+std::uint8_t BlockOpen(BlockInput& file, const DosPath& path);
+// Checked: the number of bytes read, up to size; 0 at the end of the file.
+std::uint16_t BlockRead(BlockInput& file, std::uint8_t* buffer, std::uint16_t size);
+void BlockClose(BlockInput& file);  // checked
+
+// ---- Delete and rename (checked) ----------------------------------------------------------------------
+void DeleteFile(const DosPath& path);
+// Never replaces another file: a target that exists (in any case, or as a DOS alias) fails with 5.
+void RenameFile(const DosPath& oldPath, const DosPath& newPath);
+
+// ---- Ending the run -----------------------------------------------------------------------------------
+// The value thrown to unwind to the entry point; nothing but the entry point catches it.
+struct EndOfRun {
+    std::uint8_t ExitCode = 0;
+    // The one-line report of a checked failure, empty otherwise.
+    Text<TextLimit> Report;
+};
+[[noreturn]] void ExitProgram(std::uint8_t exitCode);
+// A checked file operation failed: report "Cartsel: error N (meaning) on 'PATH'" and end with N.
+[[noreturn]] void CheckedFailure(std::uint8_t error, std::string_view path);

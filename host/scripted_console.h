@@ -1,0 +1,32 @@
+// The console for tests in process: the same screen memory, keys from a script instead of a terminal.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include "host/console_host.h"
+
+// A key as the program's KeyCode: codes below 128 are characters, the others extended keys.
+RawKey ScriptKey(KeyCode code);
+// A character byte as typed, 128-255 included (it then arrives unchanged, not as an extended key).
+RawKey ScriptChar(std::uint8_t character);
+
+// Replaces the script. A run that reads past its end is ended as by Ctrl+Break (255).
+void SetKeyScript(std::initializer_list<RawKey> keys);
+void SetKeyScript(const RawKey* keys, std::size_t count);
+// Each character typed as itself (letters as typed, so "t" arrives as 't' and is folded by the reader).
+void SetTypedScript(std::string_view typed);
+void AppendKeys(std::initializer_list<RawKey> keys);
+std::size_t KeysLeft();
+
+// Ctrl+Break as if pressed now: the next key read or screen write ends the run with 255.
+void ScriptBreak();
+
+struct ScriptedCursor {
+    int Column = 1;
+    int Row = 1;
+    bool Visible = true;
+};
+ScriptedCursor CursorState();
+// The report given at the end of the last run (empty when it ended without a checked failure).
+Text<TextLimit> LastReport();

@@ -1,0 +1,93 @@
+// The console operations of all screens: colours, the output window, the cursor, text output, keys.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/text.h"
+
+// Colour numbers 0-15; backgrounds take the number modulo 8.
+enum Colour : std::uint8_t {
+    Black = 0,
+    Blue = 1,
+    Green = 2,
+    Cyan = 3,
+    Red = 4,
+    Magenta = 5,
+    Brown = 6,
+    LightGrey = 7,
+    DarkGrey = 8,
+    LightBlue = 9,
+    LightGreen = 10,
+    LightCyan = 11,
+    LightRed = 12,
+    LightMagenta = 13,
+    Yellow = 14,
+    White = 15,
+};
+
+// Key codes in use (extended keys are scan code + 128, kept in 8 bits).
+enum KeyCodes : KeyCode {
+    KeyCtrlD = 4,
+    KeyBackspace = 8,
+    KeyTab = 9,
+    KeyEnter = 13,
+    KeyCtrlR = 18,
+    KeyCtrlS = 19,
+    KeyEsc = 27,
+    KeyAltX = 173,
+    KeyF10 = 196,
+    KeyHome = 199,
+    KeyUp = 200,
+    KeyPgUp = 201,
+    KeyLeft = 203,
+    KeyRight = 205,
+    KeyEnd = 207,
+    KeyDown = 208,
+    KeyPgDn = 209,
+};
+
+// Takes over the console: whole-screen window, attribute of the cell under the cursor, cursor at 1,1.
+void StartConsole();
+
+void SetForeground(std::uint8_t colour);
+void SetBackground(std::uint8_t colour);
+std::uint8_t CurrentAttribute();
+void SetAttribute(std::uint8_t attribute);  // puts a saved attribute back
+
+// Output window, 1-based screen columns and rows.
+void SetWindow(int left, int top, int right, int bottom);
+void ClearWindow();  // spaces in the current attribute, cursor to the window's top left
+inline void ClearScreen() { ClearWindow(); }
+
+// Window-relative, 1-based; a position outside the window is ignored.
+void MoveCursor(int column, int row);
+int CursorColumn();
+int CursorRow();
+
+// At the cursor in the current attribute; past the right edge writing goes on at the next row, below
+// the bottom row the window scrolls up one line. Every byte is a glyph, control bytes included.
+void WriteChar(char ch, int width = 1);  // width w writes w - 1 spaces first
+void WriteText(std::string_view text);
+template <std::size_t N>
+void WriteText(const Text<N>& text) {
+    WriteText(text.View());
+}
+void WriteLine(std::string_view text = {});  // the text, then column 1 of the next row
+template <std::size_t N>
+void WriteLine(const Text<N>& text) {
+    WriteLine(text.View());
+}
+
+// Whole-screen position; only that cell's attribute changes.
+void SetCellAttribute(int column, int row, std::uint8_t attribute);
+// count cells from the cursor on, row after row, get ch; attributes and the cursor stay.
+void FillCharacter(char ch, int count);
+
+void ShowCursor();  // normal shape
+void HideCursor();
+
+void FlushKeyboard();
+// The character byte of a keystroke, or 0 and on the next call the scan code of an extended key.
+std::uint8_t ReadRawKey();
+KeyCode ReadKeyCode();

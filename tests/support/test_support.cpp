@@ -1,0 +1,78 @@
+// Temporary directories and screen reading for the tests.
+#include "tests/support/test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "host/console_host.h"
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "cartavo-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    // Read-only files and directories must not keep the tree alive.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow,
+                                     ignored);
+    }
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void TempDir::Write(std::string_view name, std::string_view bytes) const {
+    const auto file = path_ / name;
+    std::filesystem::create_directories(file.parent_path());
+    WriteWholeFile(file, bytes);
+}
+
+std::string TempDir::Read(std::string_view name) const { return ReadWholeFile(path_ / name); }
+
+bool TempDir::Exists(std::string_view name) const {
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(path_ / name, ignored));
+}
+
+InDirectory::InDirectory(const std::filesystem::path& directory) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(directory);
+}
+
+InDirectory::~InDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ScreenRowBytes(int row) {
+    std::string bytes;
+    for (int column = 1; column <= ScreenColumns; ++column) bytes += static_cast<char>(CellAt(column, row).Character);
+    return bytes;
+}
+
+std::string ScreenRowText(int row) {
+    std::string bytes = ScreenRowBytes(row);
+    while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
+    return bytes;
+}
+
+std::uint8_t ScreenAttribute(int column, int row) { return CellAt(column, row).Attribute; }
+
+char ScreenCharacter(int column, int row) { return static_cast<char>(CellAt(column, row).Character); }

@@ -1,0 +1,48 @@
+// Helpers of the tests: a fresh temporary directory with real files, and the screen as text.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// A new empty directory under the system's temporary directory, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+    // Writes the bytes to the file of that name (made anew), creating directories on the way.
+    void Write(std::string_view name, std::string_view bytes) const;
+    std::string Read(std::string_view name) const;
+    bool Exists(std::string_view name) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// Makes the directory current for the lifetime of the guard.
+class InDirectory {
+public:
+    explicit InDirectory(const std::filesystem::path& directory);
+    ~InDirectory();
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+std::string ReadWholeFile(const std::filesystem::path& path);
+void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Characters of one screen row (1-25) as raw code page 437 bytes, all 80 of them.
+std::string ScreenRowBytes(int row);
+// The same row with trailing blanks removed; bytes 0 and control bytes kept as they are.
+std::string ScreenRowText(int row);
+std::uint8_t ScreenAttribute(int column, int row);
+char ScreenCharacter(int column, int row);
