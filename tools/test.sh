@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds Cartavo and runs every test: the normal build, then the same tests under ASan and UBSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/install-deps.sh
+jobs=$(nproc)
+
+echo "== formatting"
+git ls-files -- '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+for preset in default sanitize; do
+    echo "== $preset build"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    echo "== $preset tests"
+    ctest --preset "$preset" -j "$jobs"
+done
+
+echo "== scan benchmark"
+build/bench/scan_benchmark --benchmark_min_time=0.2
