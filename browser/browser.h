@@ -5,6 +5,12 @@
 
 #include "common/text.h"
 
+// Screen rows of the list: at most 12 entries show at a time, from row 6 on.
+constexpr int FirstListRow = 6;
+constexpr int ListRowCapacity = 12;
+
+// The state of one call of RunBrowser. Entry indices are 0-based positions in the Catalogue and all
+// position arithmetic is done in int, so no sum or difference can wrap.
 struct BrowserState {
     int TopEntry = 0;
     std::uint8_t BarRow = 6;
@@ -22,3 +28,7 @@ struct BrowserState {
 
 // Returns the index of the chosen entry, or sets Aborted when the user left.
 int RunBrowser();
+
+// The state RunBrowser works on, as the last call left it (also after a run ended inside a command).
+// Only the tests look at it.
+const BrowserState& LastBrowserState();

@@ -39,21 +39,24 @@ enum DosAttribute : std::uint8_t {
 // ---- Parameters ---------------------------------------------------------------------------------------
 // The host start-up hands over the executable's host path and argv[1..]; words are kept as given.
 void SetCommandLine(std::string_view executableHostPath, int wordCount, const char* const* words);
-int ParamCount();                  // number of words after word 0
+int ParamCount();                     // number of words after word 0
 Text<TextLimit> ParamStr(int index);  // word 0: the executable's full path in DOS form ("\" separators)
 
 // ---- Directory search ---------------------------------------------------------------------------------
 // One search in progress. Found entries come in byte order of their host names.
 struct SearchRec {
-    Text<12> Name;                // the entry's DOS name: its upper-cased 8.3 name or its alias
+    Text<12> Name;  // the entry's DOS name: its upper-cased 8.3 name or its alias
+    // Directory (0x10) or archive (0x20), hidden (0x02) for a name with a leading dot, and the hidden and
+    // system bits kept in user.DOSATTRIB when the mask had to look at them. The search costs no system
+    // call per entry, so read-only is not looked up here: GetFileAttributes gives the whole word.
     std::uint8_t Attribute = 0;
-    std::uint32_t Size = 0;
     // Host side of the search; the program never looks at these.
     std::uint32_t NextIndex = 0;
     std::uint8_t Mask = 0;
     std::uint32_t Generation = 0;
-    Text<12> PatternName;         // the pattern's last component
-    DosPath Directory;            // the pattern's directory part, as given
+    Text<12> PatternName;          // the pattern's last component, as 11 name and extension characters
+    DosPath Directory;             // the pattern's directory part, as given
+    Text<TextLimit> LastHostName;  // where to go on when the directory had to be listed again
 };
 // Status 0 found, 18 no more entries, 3 when the directory does not exist.
 std::uint8_t FindFirst(const DosPath& pattern, std::uint8_t mask, SearchRec& search);
@@ -76,6 +79,9 @@ struct TextOutput {
     std::uint32_t Length = 0;
     bool Open = false;
     std::array<char, TextOutputCapacity> Buffer{};
+    // Host side: the temporary file that becomes the target at Close.
+    int Handle = -1;
+    std::uint8_t Slot = 0;
 };
 void TextRewrite(TextOutput& file, const DosPath& path);
 void TextWriteLine(TextOutput& file, std::string_view line);  // the line followed by CR LF

@@ -1,1 +1,432 @@
-// placeholder, being written
+// DOS file services over POSIX: text output, byte and block input, delete and rename, with DOS's
+// refusals kept where programs rely on them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "host/dos.h"
+#include "host/dos_directory.h"
+#include "host/dos_host.h"
+
+namespace {
+
+constexpr std::uint8_t HighestAccessMode = 2;
+constexpr std::uint8_t WriteOnlyMode = 1;
+constexpr std::size_t OpenFileCapacity = 8;
+constexpr std::size_t TextSlotCapacity = 2;
+constexpr int TemporaryNameTries = 100;
+constexpr mode_t NewFileMode = 0644;  // less the umask, which open applies
+constexpr int OpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+// Every descriptor the services hold, so that a run that ends in the middle leaves none open.
+std::array<int, OpenFileCapacity> OpenHandles = {-1, -1, -1, -1, -1, -1, -1, -1};
+
+// Text output in progress: the temporary file and the file it is to replace.
+struct TextSlot {
+    HostPath Temporary;
+    HostPath Target;
+    int Handle = -1;
+    bool InUse = false;
+};
+std::array<TextSlot, TextSlotCapacity> TextSlots{};
+unsigned TemporaryCounter = 0;
+
+bool RememberHandle(int fd) {
+    for (int& handle : OpenHandles) {
+        if (handle < 0) {
+            handle = fd;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsOurHandle(int fd) {
+    if (fd < 0) return false;
+    for (const int handle : OpenHandles) {
+        if (handle == fd) return true;
+    }
+    return false;
+}
+
+// Closes a descriptor that the services still hold; 0 or the errno of a failed close. A record left
+// over from a run that ended in the middle holds a number that may now be someone else's: it is left
+// alone.
+int CloseHandle(int fd) {
+    if (!IsOurHandle(fd)) return 0;
+    for (int& handle : OpenHandles) {
+        if (handle == fd) handle = -1;
+    }
+    return close(fd) == 0 ? 0 : errno;
+}
+
+[[noreturn]] void FailErrno(int error, IoDirection direction, std::string_view path) {
+    const std::uint8_t dosError = DosErrorOf(error, direction);
+    const bool readError = dosError == DosReadError;
+    FailWithMeaning(dosError, readError ? "read error" : DosErrorMeaning(dosError), path);
+}
+
+// Opens for input in the current access mode; 0 or the DOS error. DOS refuses a read-only file in mode
+// 1 or 2 even to root, and a directory in any mode; programs rely on that. The host file is opened for
+// reading only in mode 2, since input never writes: a file owned by root passes for every user.
+std::uint8_t OpenForInput(const DosPath& path, int& fd) {
+    fd = -1;
+    const std::uint8_t mode = FileMode();
+    if (mode > HighestAccessMode) return DosInvalidAccessMode;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ResolvedPath resolved;
+        const std::uint8_t mapped =
+            ResolveDosPath(path.View(), attempt == 0 ? Freshness::Cached : Freshness::Fresh, resolved);
+        if (mapped != DosOk) return mapped;
+        if (resolved.Listed && resolved.Kind == EntryKind::Directory) return DosAccessDenied;
+        const int flags = (mode == WriteOnlyMode ? O_WRONLY : O_RDONLY) | OpenFlags;
+        int handle = -1;
+        do {
+            handle = open(resolved.Host.CStr(), flags);
+        } while (handle < 0 && errno == EINTR);
+        if (handle < 0) {
+            const int error = errno;
+            if (error == ENOENT && attempt == 0 && resolved.Listed) continue;
+            return DosErrorOf(error, IoDirection::Other);
+        }
+        // The listing told the kind of a listed entry; only a mode that can write looks at the file.
+        if (!resolved.Listed || mode != 0) {
+            struct stat status {};
+            std::uint8_t refused = DosOk;
+            if (fstat(handle, &status) != 0) {
+                refused = DosErrorOf(errno, IoDirection::Other);
+            } else if (S_ISDIR(status.st_mode)) {
+                refused = DosAccessDenied;
+            } else if (!S_ISREG(status.st_mode)) {
+                refused = DosFileNotFound;
+            } else if (mode != 0 && (status.st_mode & S_IWUSR) == 0) {
+                refused = DosAccessDenied;
+            }
+            if (refused != DosOk) {
+                close(handle);
+                return refused;
+            }
+        }
+        if (!RememberHandle(handle)) {
+            close(handle);
+            return DosTooManyOpenFiles;
+        }
+        fd = handle;
+        return DosOk;
+    }
+    return DosFileNotFound;
+}
+
+// Closing an input file can hardly fail; when it does, it is a checked failure like a read.
+void CloseInput(int& handle, const DosPath& path) {
+    if (handle < 0) return;
+    const int fd = handle;
+    handle = -1;
+    const int error = CloseHandle(fd);
+    if (error != 0 && error != EINTR) FailErrno(error, IoDirection::Reading, path.View());
+}
+
+[[noreturn]] void FailNotOpen(const DosPath& path) {
+    CheckedFailure(DosAccessDenied, path.View());
+}
+
+void AbandonText(TextOutput& file) {
+    const int fd = file.Handle;
+    CloseHandle(fd);
+    file.Handle = -1;
+    if (file.Slot < TextSlotCapacity && TextSlots[file.Slot].InUse && TextSlots[file.Slot].Handle == fd) {
+        unlink(TextSlots[file.Slot].Temporary.CStr());
+        TextSlots[file.Slot].InUse = false;
+    }
+    file.Open = false;
+    file.Length = 0;
+}
+
+[[noreturn]] void FailText(TextOutput& file, int error, IoDirection direction) {
+    AbandonText(file);
+    FailErrno(error, direction, file.Path.View());
+}
+
+void FlushText(TextOutput& file) {
+    std::size_t written = 0;
+    while (written < file.Length) {
+        const ssize_t count = write(file.Handle, file.Buffer.data() + written, file.Length - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) FailText(file, count < 0 ? errno : ENOSPC, IoDirection::Writing);
+        written += static_cast<std::size_t>(count);
+    }
+    file.Length = 0;
+}
+
+bool AppendDecimal(HostPath& path, unsigned long value) {
+    char digits[24] = {};
+    const int length = std::snprintf(digits, sizeof digits, "%lu", value);
+    return AppendHostPath(path, std::string_view(digits, static_cast<std::size_t>(length)));
+}
+
+// A new file beside the target, made by us alone (O_EXCL): ".cartsel-PID-N.tmp".
+int CreateTemporary(const ResolvedPath& target, HostPath& temporary) {
+    const std::string_view directory(target.Host.CStr(), target.NameStart);
+    for (int tries = 0; tries < TemporaryNameTries; ++tries) {
+        temporary = HostPath{};
+        if (!AppendHostPath(temporary, directory) || !AppendHostPath(temporary, ".cartsel-") ||
+            !AppendDecimal(temporary, static_cast<unsigned long>(getpid())) ||
+            !AppendHostPath(temporary, "-") || !AppendDecimal(temporary, TemporaryCounter++) ||
+            !AppendHostPath(temporary, ".tmp")) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        const int fd =
+            open(temporary.CStr(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, NewFileMode);
+        if (fd >= 0 || (errno != EEXIST && errno != EINTR)) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool SameFile(const struct stat& left, const struct stat& right) {
+    return left.st_dev == right.st_dev && left.st_ino == right.st_ino;
+}
+
+// Whether another entry of the freshly listed target directory has the name, as host name or DOS
+// name, in any case. The file itself does not count: changing the case of its own name is allowed.
+bool NameTakenByOther(std::string_view newName, const struct stat& self) {
+    HostPath entryPath;
+    for (std::size_t position = 0; position < ListingCount(); ++position) {
+        if (!EqualNoCase(ListingHostName(position), newName) &&
+            !EqualNoCase(ListingDosName(position).View(), newName)) {
+            continue;
+        }
+        ListingEntryPath(position, entryPath);
+        struct stat status {};
+        if (stat(entryPath.CStr(), &status) != 0 || !SameFile(status, self)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void CloseLeftoverFiles() {
+    for (int& handle : OpenHandles) {
+        if (handle >= 0) close(handle);
+        handle = -1;
+    }
+    for (TextSlot& slot : TextSlots) {
+        if (slot.InUse) unlink(slot.Temporary.CStr());
+        slot.InUse = false;
+    }
+}
+
+// ---- Text output ------------------------------------------------------------------------------------
+
+void TextRewrite(TextOutput& file, const DosPath& path) {
+    if (file.Open) AbandonText(file);
+    file.Path = path;
+    file.Length = 0;
+    file.Handle = -1;
+    ResolvedPath target;
+    const std::uint8_t mapped = ResolveDosPath(path.View(), Freshness::Fresh, target);
+    if (mapped != DosOk) CheckedFailure(mapped, path.View());
+    if (target.NameEmpty) CheckedFailure(DosAccessDenied, path.View());
+    // A link is replaced, not written through, so only a real file can refuse as read-only, as on DOS.
+    struct stat status {};
+    if (lstat(target.Host.CStr(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) CheckedFailure(DosAccessDenied, path.View());
+        if (S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0)
+            CheckedFailure(DosAccessDenied, path.View());
+    }
+    std::size_t slot = 0;
+    while (slot < TextSlotCapacity && TextSlots[slot].InUse)
+        ++slot;
+    if (slot == TextSlotCapacity) CheckedFailure(DosTooManyOpenFiles, path.View());
+    const int fd = CreateTemporary(target, TextSlots[slot].Temporary);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) CheckedFailure(DosPathNotFound, path.View());
+        FailErrno(error, IoDirection::Writing, path.View());
+    }
+    if (!RememberHandle(fd)) {
+        close(fd);
+        unlink(TextSlots[slot].Temporary.CStr());
+        CheckedFailure(DosTooManyOpenFiles, path.View());
+    }
+    TextSlots[slot].Target = target.Host;
+    TextSlots[slot].Handle = fd;
+    TextSlots[slot].InUse = true;
+    file.Slot = static_cast<std::uint8_t>(slot);
+    file.Handle = fd;
+    file.Open = true;
+}
+
+void TextWriteLine(TextOutput& file, std::string_view line) {
+    if (!file.Open || !IsOurHandle(file.Handle)) FailNotOpen(file.Path);
+    constexpr std::string_view lineEnd = "\r\n";
+    for (const std::string_view part : {line, lineEnd}) {
+        for (char c : part) {
+            if (file.Length == file.Buffer.size()) FlushText(file);
+            file.Buffer[file.Length++] = c;
+        }
+    }
+}
+
+void TextClose(TextOutput& file) {
+    if (!file.Open) return;
+    if (!IsOurHandle(file.Handle)) FailNotOpen(file.Path);
+    FlushText(file);
+    // On the disk before it takes the target's place: a crash leaves the old file or the new one.
+    if (fsync(file.Handle) != 0 && errno != EINVAL && errno != EROFS)
+        FailText(file, errno, IoDirection::Writing);
+    const int fd = file.Handle;
+    TextSlot& slot = TextSlots[file.Slot];
+    const int closeError = CloseHandle(fd);
+    file.Handle = -1;
+    slot.Handle = -1;
+    if (closeError != 0 && closeError != EINTR) FailText(file, closeError, IoDirection::Writing);
+    if (rename(slot.Temporary.CStr(), slot.Target.CStr()) != 0) FailText(file, errno, IoDirection::Other);
+    slot.InUse = false;
+    file.Open = false;
+    file.Length = 0;
+    InvalidateListing();
+}
+
+// ---- Byte input -------------------------------------------------------------------------------------
+
+void ByteOpen(ByteInput& file, const DosPath& path) {
+    CloseHandle(file.Handle);
+    file.Handle = -1;
+    file.Path = path;
+    file.Position = 0;
+    file.BufferStart = 0;
+    file.BufferLength = 0;
+    int fd = -1;
+    const std::uint8_t result = OpenForInput(path, fd);
+    if (result != DosOk) CheckedFailure(result, path.View());
+    file.Handle = fd;
+}
+
+void ByteSeek(ByteInput& file, std::uint32_t offset) {
+    if (!IsOurHandle(file.Handle)) FailNotOpen(file.Path);
+    file.Position = offset;
+}
+
+std::uint8_t ByteRead(ByteInput& file) {
+    const bool buffered =
+        file.Position >= file.BufferStart && file.Position - file.BufferStart < file.BufferLength;
+    if (file.Handle < 0) FailNotOpen(file.Path);
+    if (!buffered) {
+        if (!IsOurHandle(file.Handle)) FailNotOpen(file.Path);
+        // One read per positioning: the header bytes a caller reads one by one come from the read-ahead.
+        ssize_t count = 0;
+        do {
+            count =
+                pread(file.Handle, file.Buffer.data(), file.Buffer.size(), static_cast<off_t>(file.Position));
+        } while (count < 0 && errno == EINTR);
+        if (count < 0) {
+            const int error = errno;
+            file.Handle = -1;
+            FailErrno(error, IoDirection::Reading, file.Path.View());
+        }
+        if (count == 0) {
+            file.Handle = -1;
+            CheckedFailure(DosReadError, file.Path.View());
+        }
+        file.BufferStart = file.Position;
+        file.BufferLength = static_cast<std::uint32_t>(count);
+    }
+    return file.Buffer[file.Position++ - file.BufferStart];
+}
+
+void ByteClose(ByteInput& file) {
+    CloseInput(file.Handle, file.Path);
+}
+
+// ---- Block input ------------------------------------------------------------------------------------
+
+std::uint8_t BlockOpen(BlockInput& file, const DosPath& path) {
+    CloseHandle(file.Handle);
+    file.Handle = -1;
+    file.Path = path;
+    int fd = -1;
+    const std::uint8_t result = OpenForInput(path, fd);
+    if (result == DosOk) file.Handle = fd;
+    return result;
+}
+
+std::uint16_t BlockRead(BlockInput& file, std::uint8_t* buffer, std::uint16_t size) {
+    if (!IsOurHandle(file.Handle)) FailNotOpen(file.Path);
+    ssize_t count = 0;
+    do {
+        count = read(file.Handle, buffer, size);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) {
+        const int error = errno;
+        file.Handle = -1;
+        FailErrno(error, IoDirection::Reading, file.Path.View());
+    }
+    return static_cast<std::uint16_t>(count);
+}
+
+void BlockClose(BlockInput& file) {
+    CloseInput(file.Handle, file.Path);
+}
+
+// ---- Delete and rename ------------------------------------------------------------------------------
+
+void DeleteFile(const DosPath& path) {
+    ResolvedPath resolved;
+    const std::uint8_t mapped = ResolveDosPath(path.View(), Freshness::Fresh, resolved);
+    if (mapped != DosOk) CheckedFailure(mapped, path.View());
+    struct stat status {};
+    if (stat(resolved.Host.CStr(), &status) != 0) FailErrno(errno, IoDirection::Other, path.View());
+    if (resolved.NameEmpty || S_ISDIR(status.st_mode)) CheckedFailure(DosAccessDenied, path.View());
+    if (!S_ISREG(status.st_mode)) CheckedFailure(DosFileNotFound, path.View());
+    if ((status.st_mode & S_IWUSR) == 0) CheckedFailure(DosAccessDenied, path.View());
+    // A link to a file goes, not the file it points to.
+    if (unlink(resolved.Host.CStr()) != 0) FailErrno(errno, IoDirection::Other, path.View());
+    InvalidateListing();
+}
+
+void RenameFile(const DosPath& oldPath, const DosPath& newPath) {
+    ResolvedPath from;
+    std::uint8_t mapped = ResolveDosPath(oldPath.View(), Freshness::Fresh, from);
+    if (mapped != DosOk) CheckedFailure(mapped, oldPath.View());
+    struct stat self {};
+    if (stat(from.Host.CStr(), &self) != 0) FailErrno(errno, IoDirection::Other, oldPath.View());
+    if (from.NameEmpty || (!S_ISREG(self.st_mode) && !S_ISDIR(self.st_mode))) {
+        CheckedFailure(DosFileNotFound, oldPath.View());
+    }
+    if (S_ISREG(self.st_mode) && (self.st_mode & S_IWUSR) == 0)
+        CheckedFailure(DosAccessDenied, oldPath.View());
+    const HostPath source = from.Host;
+
+    ResolvedPath to;
+    mapped = ResolveDosPath(newPath.View(), Freshness::Fresh, to);
+    if (mapped != DosOk) CheckedFailure(mapped, newPath.View());
+    if (to.NameEmpty) CheckedFailure(DosAccessDenied, newPath.View());
+    // The new name as the program spells it, in the target directory just listed.
+    const std::string_view spelled = newPath.View().substr(newPath.View().find_last_of("\\/:") + 1);
+    if (NameTakenByOther(spelled, self)) CheckedFailure(DosAccessDenied, newPath.View());
+    HostPath target;
+    if (!AppendHostPath(target, std::string_view(to.Host.CStr(), to.NameStart)) ||
+        !AppendHostPath(target, spelled)) {
+        CheckedFailure(DosAccessDenied, newPath.View());
+    }
+    if (std::strcmp(target.CStr(), source.CStr()) == 0) return;
+    // Never over another file, even one that appeared a moment ago.
+    if (renameat2(AT_FDCWD, source.CStr(), AT_FDCWD, target.CStr(), RENAME_NOREPLACE) != 0) {
+        int error = errno;
+        if (error == EINVAL && S_ISREG(self.st_mode)) {
+            // A file system without the no-replace rename: a new link cannot replace anything either.
+            error = link(source.CStr(), target.CStr()) == 0 && unlink(source.CStr()) == 0 ? 0 : errno;
+        }
+        ResetDirectoryCaches();
+        if (error != 0) FailErrno(error, IoDirection::Other, newPath.View());
+        return;
+    }
+    ResetDirectoryCaches();
+}

@@ -16,6 +16,7 @@ struct ScriptState {
     bool BreakPending = false;
     ScriptedCursor Cursor;
     Text<TextLimit> Report;
+    KeyReadHook Hook = nullptr;
 };
 
 ScriptState Script;
@@ -60,6 +61,8 @@ std::size_t KeysLeft() { return Script.Count - Script.Next; }
 
 void ScriptBreak() { Script.BreakPending = true; }
 
+void SetKeyReadHook(KeyReadHook hook) { Script.Hook = hook; }
+
 ScriptedCursor CursorState() { return Script.Cursor; }
 
 Text<TextLimit> LastReport() { return Script.Report; }
@@ -78,6 +81,7 @@ void HostScreenChanged() {}
 void HostSetCursor(int column, int row, bool visible) { Script.Cursor = ScriptedCursor{column, row, visible}; }
 
 RawKey HostReadKey() {
+    if (Script.Hook != nullptr) Script.Hook();
     if (Script.BreakPending || Script.Next >= Script.Count) EndAsBreak();
     return Script.Keys[Script.Next++];
 }

@@ -22,6 +22,11 @@ std::size_t KeysLeft();
 // Ctrl+Break as if pressed now: the next key read or screen write ends the run with 255.
 void ScriptBreak();
 
+// Called each time a key is about to be handed out, when the screen has settled for it: a test may look
+// at the screen there and append the next keys. Null (the default) for none.
+using KeyReadHook = void (*)();
+void SetKeyReadHook(KeyReadHook hook);
+
 struct ScriptedCursor {
     int Column = 1;
     int Row = 1;

@@ -17,6 +17,8 @@ constexpr char Blank = ' ';
 
 constexpr std::uint8_t ShadowAttribute = 8;  // dark grey on black
 
+constexpr int ScreenWidth = 80;
+constexpr int ScreenHeight = 25;
 constexpr int HelpBarRow = 25;
 constexpr int HelpBarStartColumn = 2;
 constexpr std::size_t HelpPartLimit = 80;
@@ -47,20 +49,23 @@ constexpr std::array<HelpItems, 4> HelpSets = {{
 
 }  // namespace
 
-void DrawShadowBox(int left, int top, int right, int bottom, std::uint8_t background, std::uint8_t foreground) {
+void DrawShadowBox(int left, int top, int right, int bottom, std::uint8_t background,
+                   std::uint8_t foreground) {
     const std::uint8_t saved = CurrentAttribute();
     SetBackground(background);
     SetForeground(foreground);
 
     MoveCursor(left, top);
     WriteChar(FrameTopLeft);
-    for (int column = left + 1; column < right; ++column) WriteChar(FrameHorizontal);
+    for (int column = left + 1; column < right; ++column)
+        WriteChar(FrameHorizontal);
     WriteChar(FrameTopRight);
 
     for (int row = top + 1; row < bottom; ++row) {
         MoveCursor(left, row);
         WriteChar(FrameVertical);
-        for (int column = left + 1; column < right; ++column) WriteChar(Blank);
+        for (int column = left + 1; column < right; ++column)
+            WriteChar(Blank);
         WriteChar(FrameVertical);
         SetCellAttribute(right + 1, row, ShadowAttribute);
     }
@@ -97,13 +102,14 @@ void HelpBarItem(std::string_view item) {
 
 void HelpBar(int set) {
     SetBackground(LightGrey);
-    SetWindow(1, HelpBarRow, ScreenColumnsCount, HelpBarRow);
+    SetWindow(1, HelpBarRow, ScreenWidth, HelpBarRow);
     ClearWindow();
-    SetWindow(1, 1, ScreenColumnsCount, ScreenRowsCount);
+    SetWindow(1, 1, ScreenWidth, ScreenHeight);
     MoveCursor(HelpBarStartColumn, HelpBarRow);
     if (set < HelpNavigationKeys || set > HelpRenameInput) return;
     const HelpItems& items = HelpSets[static_cast<std::size_t>(set - 1)];
-    for (int i = 0; i < items.Count; ++i) HelpBarItem(items.Items[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < items.Count; ++i)
+        HelpBarItem(items.Items[static_cast<std::size_t>(i)]);
 }
 
 void MessageLine(int line, std::string_view text) {

@@ -8,7 +8,8 @@
 
 // A double-line box with a one-cell dark grey drop shadow to its right and below. The box and its shadow
 // must lie on the screen: left < right <= 79, top < bottom <= 24. The current attribute is kept.
-void DrawShadowBox(int left, int top, int right, int bottom, std::uint8_t background, std::uint8_t foreground);
+void DrawShadowBox(int left, int top, int right, int bottom, std::uint8_t background,
+                   std::uint8_t foreground);
 
 // One "key|meaning" item at the cursor: the key in blue, the meaning in black, on light grey, then two
 // spaces while the cursor is left of column 77. The current attribute is kept.

@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdint>
 
+#include "screen/boxes.h"
+#include "screen/console.h"
+
 namespace {
 
 // The scrambler: a linear congruential generator restarted from the seed for every text.
@@ -23,19 +26,118 @@ std::string_view AsText(const std::array<std::uint8_t, N>& stored) {
     return std::string_view(reinterpret_cast<const char*>(stored.data()), N);
 }
 
+constexpr char Background = '\xB0';
+constexpr int ScreenCells = 80 * 25;
+constexpr char Joint = '\xB3';
+constexpr char SeparatorTop = '\xD1';
+constexpr char SeparatorLine = '\xB3';
+constexpr char SeparatorBottom = '\xCF';
+constexpr char HeaderLeft = '\xB5';
+constexpr char HeaderRight = '\xC6';
+
+struct Box {
+    int Left;
+    int Top;
+    int Right;
+    int Bottom;
+};
+constexpr Box TitleBox = {3, 1, 78, 3};
+constexpr Box ListBox = {9, 5, 72, 18};
+constexpr Box MessageBox = {4, 20, 77, 23};
+
+constexpr int TitleColumn = 4;
+constexpr int TitleRow = 2;
+constexpr std::string_view ProgramVersion = "1.01";
+constexpr std::string_view Dedication = ". Dedic8ed 2 Vuz Adiv8e Vivuv";
+
+struct Header {
+    int Column;
+    std::string_view Name;
+};
+constexpr std::array<Header, 3> Headers = {
+    {{11, " Filename "}, {27, " GameTitle "}, {50, " SoftwareHouse "}}};
+constexpr std::array<int, 2> SeparatorColumns = {24, 44};
+
+// Short uprights between the boxes in rows 4 and 19, drawn first: the shadows turn them dark grey later.
+struct Cell {
+    int Column;
+    int Row;
+};
+constexpr std::array<Cell, 4> Joints = {{{13, 4}, {68, 4}, {13, 19}, {68, 19}}};
+
+void WriteAt(int column, int row, char ch) {
+    MoveCursor(column, row);
+    WriteChar(ch);
+}
+
+void DrawBox(const Box& box, std::uint8_t background, std::uint8_t foreground) {
+    DrawShadowBox(box.Left, box.Top, box.Right, box.Bottom, background, foreground);
+}
+
 }  // namespace
+
+// The order matters: later boxes and shadows cover parts of earlier ones, and the background keeps the
+// attributes the screen already had.
+void DrawMainScreen() {
+    MoveCursor(1, 1);
+    FillCharacter(Background, ScreenCells);
+    HelpBar(HelpNavigationKeys);
+
+    SetForeground(Yellow);
+    SetBackground(Black);
+    for (const Cell& joint : Joints)
+        WriteAt(joint.Column, joint.Row, Joint);
+
+    DrawBox(ListBox, Blue, LightCyan);
+    SetBackground(Blue);
+    SetForeground(LightCyan);
+    for (const Header& header : Headers) {
+        Text<TextLimit> text;
+        text += HeaderLeft;
+        text += header.Name;
+        text += HeaderRight;
+        MoveCursor(header.Column, ListBox.Top);
+        WriteText(text);
+    }
+    for (int column : SeparatorColumns) {
+        WriteAt(column, ListBox.Top, SeparatorTop);
+        for (int row = ListBox.Top + 1; row < ListBox.Bottom; ++row)
+            WriteAt(column, row, SeparatorLine);
+        WriteAt(column, ListBox.Bottom, SeparatorBottom);
+    }
+
+    DrawBox(MessageBox, Cyan, Yellow);
+    DrawBox(TitleBox, Green, Blue);
+
+    SetBackground(Green);
+    SetForeground(Blue);
+    Text<TextLimit> title(" ");
+    title += ProductName();
+    title += " v";
+    title += ProgramVersion;
+    title += "  ";
+    title += CreditText();
+    title += Dedication;
+    MoveCursor(TitleColumn, TitleRow);
+    WriteText(title);
+}
 
 Text<TextLimit> DescrambleText(std::string_view stored) {
     std::uint32_t state = ScrambleSeed;
     Text<TextLimit> plain;
     for (char c : stored) {
         state = state * GeneratorMultiplier + 1;
-        const auto draw = static_cast<std::uint32_t>((static_cast<std::uint64_t>(state) * ScrambleRange) >> 32);
+        const auto draw =
+            static_cast<std::uint32_t>((static_cast<std::uint64_t>(state) * ScrambleRange) >> 32);
         plain.Append(static_cast<char>(((static_cast<std::uint8_t>(c) ^ ScrambleKey) - draw) & 0xFF));
     }
     return plain;
 }
 
-Text<11> ProductName() { return DescrambleText(AsText(StoredProductName)); }
+Text<11> ProductName() {
+    return DescrambleText(AsText(StoredProductName));
+}
 
-Text<23> CreditText() { return DescrambleText(AsText(StoredCreditText)); }
+Text<23> CreditText() {
+    return DescrambleText(AsText(StoredCreditText));
+}

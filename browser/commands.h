@@ -1,0 +1,25 @@
+// The browser's file commands, each run from the key loop with the browser's state.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/browser.h"
+#include "catalogue/catalogue.h"
+#include "host/dos.h"
+
+// Ctrl+S: the next order of the cycle file name, title, software house.
+void SortCommand(BrowserState& state);
+// Ctrl+D: deletes the file under the bar after a question whose answer is No unless changed.
+void DeleteCommand(BrowserState& state);
+// Ctrl+R: gives the file under the bar a new name of up to eight characters and sorts again.
+void RenameCommand(BrowserState& state);
+
+// The file an entry stands for: RomDir followed by its Filename.
+DosPath CartridgePath(const CartridgeEntry& entry);
+// The DOS attribute word of the file, or 0 when it cannot be read (so a missing file is never read-only).
+std::uint16_t ReadFileAttributes(const DosPath& path);
+
+// The entry under the bar.
+inline int EntryUnderBar(const BrowserState& state) {
+    return state.TopEntry + state.BarRow - FirstListRow;
+}

@@ -1,0 +1,60 @@
+// Ctrl+R: gives the cartridge file under the bar a new name and sorts the list again.
+#include "browser/commands.h"
+
+#include "driver/settings.h"
+#include "screen/boxes.h"
+#include "screen/console.h"
+#include "screen/input.h"
+
+namespace {
+
+constexpr int NewNameWidth = 8;
+constexpr std::string_view CartridgeExtension = ".GB";
+// The input field lies over the eight X of the prompt, which the cursor stands right after.
+constexpr std::string_view NamePrompt = "into :  XXXXXXXX.GB";
+constexpr int FieldOffset = NewNameWidth + static_cast<int>(CartridgeExtension.size());
+
+}  // namespace
+
+void RenameCommand(BrowserState& state) {
+    state.CurrentEntry = EntryUnderBar(state);
+    CartridgeEntry& entry = Catalogue[static_cast<std::size_t>(state.CurrentEntry)];
+    const DosPath oldPath = CartridgePath(entry);
+
+    if (entry.Deleted) {
+        MessageLine(1, "Error: Can't Rename the file 'cause it has been deleted !");
+        HelpBar(state.HelpSet);
+        return;
+    }
+    if ((ReadFileAttributes(oldPath) & AttrReadOnly) != 0) {
+        MessageLine(1, "Error: Can't Rename the file '" + entry.Filename + "' 'cause" + " it's Read-Only!");
+        HelpBar(state.HelpSet);
+        return;
+    }
+
+    HelpBar(HelpRenameInput);
+    MessageLine(1, "Rename the file '" + entry.Filename + "'");
+    MessageLine(2, NamePrompt);
+    ShowCursor();
+    const Text<LineInputLimit> typed = LineInput(CursorColumn() - FieldOffset, CursorRow(), NewNameWidth, "");
+    HideCursor();
+
+    if (typed.Empty()) {
+        MessageLine(1, "Rename Aborted");
+        MessageLine(2, "");
+        HelpBar(state.HelpSet);
+        return;
+    }
+
+    Text<11> newName = typed;
+    newName += CartridgeExtension;
+    // The host never lets a rename replace another file: a name in use ends the run here, with the
+    // catalogue as it was.
+    RenameFile(oldPath, RomDir + newName);
+    StatusText[0] = "File '" + entry.Filename + "' renamed to '" + newName + "'";
+    entry.Filename = newName;
+    HelpBar(state.HelpSet);
+    // Only file-name and title order survive a rename: a list by software house comes back by title.
+    SortCatalogue(SortOrder == 'F' ? 'F' : 'T');
+    state.RedrawPending = true;
+}

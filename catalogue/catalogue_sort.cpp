@@ -1,0 +1,52 @@
+// Sorting the catalogue in place on file name, title or software house.
+#include "catalogue/catalogue.h"
+
+#include <string_view>
+
+namespace {
+
+std::string_view SortKey(const CartridgeEntry& entry, char keyLetter) {
+    switch (keyLetter) {
+        case 'F':
+            return entry.Filename.View();
+        case 'T':
+            return entry.GameTitle.View();
+        case 'C':
+            return entry.SoftwareHouse.View();
+        default:
+            // No caller asks for another order: every entry then ties, and nothing moves.
+            return {};
+    }
+}
+
+}  // namespace
+
+void SwapEntries(int first, int second) {
+    CartridgeEntry& a = Catalogue[static_cast<std::size_t>(first)];
+    CartridgeEntry& b = Catalogue[static_cast<std::size_t>(second)];
+    const CartridgeEntry kept = a;
+    a = b;
+    b = kept;
+}
+
+// Neighbours change places only when the first is strictly greater, so equal keys keep the order of the
+// sort before: sorting on software house after title leaves each house's entries in title order.
+void SortCatalogue(char keyLetter) {
+    if (EntryCount <= 1) {
+        SortOrder = 'N';
+        return;
+    }
+    int i = 0;
+    do {
+        const int j = i + 1;
+        SortOrder = keyLetter;
+        const std::string_view left = SortKey(Catalogue[static_cast<std::size_t>(i)], keyLetter);
+        const std::string_view right = SortKey(Catalogue[static_cast<std::size_t>(j)], keyLetter);
+        if (CompareTexts(left, right) > 0) {
+            SwapEntries(i, j);
+            if (i > 0) --i;
+        } else {
+            ++i;
+        }
+    } while (i != EntryCount - 1);
+}

@@ -1,0 +1,113 @@
+// The command line: help switches, CreateBatch, Emu and RomDir, and the existence tests of start-up.
+#include "driver/command_line.h"
+
+#include <array>
+#include <string_view>
+
+#include "batch/loop_batch.h"
+#include "driver/screens.h"
+#include "driver/settings.h"
+#include "host/dos.h"
+#include "screen/console.h"
+
+namespace {
+
+constexpr std::size_t NameLength = 15;
+constexpr std::uint8_t OrdinaryFiles = AttrReadOnly | AttrArchive;  // 0x21: no hidden or system files
+constexpr std::string_view DefaultEmulator = "GB97.Exe";
+constexpr std::string_view CartridgePattern = "*.gb";
+constexpr char ValueMark = ':';
+constexpr char PathSeparator = '\\';
+
+constexpr std::uint8_t FatalEmuNotFound = 3;
+constexpr std::uint8_t FatalDefaultEmuNotFound = 4;
+constexpr std::uint8_t FatalRomDirEmpty = 5;
+constexpr std::uint8_t FatalCurrentDirEmpty = 6;
+
+constexpr std::array<std::string_view, 4> HelpSwitches = {"/?", "-?", "/H", "-H"};
+
+bool HasPrefix(const Text<TextLimit>& word) {
+    return !word.Empty() && (word[0] == '-' || word[0] == '/');
+}
+
+bool SameName(std::string_view given, const Text<NameLength>& name) {
+    return UpperCase(Text<NameLength>(given)) == UpperCase(name);
+}
+
+// Only the whole word counts: "/Help" is no help switch.
+bool IsHelpSwitch(const Text<TextLimit>& word) {
+    const Text<TextLimit> upper = UpperCase(word);
+    for (std::string_view help : HelpSwitches) {
+        if (upper == help) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A word without "-" or "/" ends the scan: whatever stands behind it is never looked at.
+bool ParamFlag(const Text<NameLength>& name) {
+    for (int index = 1; index <= ParamCount(); ++index) {
+        const Text<TextLimit> word = ParamStr(index);
+        if (!HasPrefix(word)) return false;
+        if (SameName(word.View().substr(1), name)) return true;
+    }
+    return false;
+}
+
+// Unlike ParamFlag, a prefixed word without ":" ends this scan too.
+Text<240> ParamValue(const Text<NameLength>& name) {
+    for (int index = 1; index <= ParamCount(); ++index) {
+        const Text<TextLimit> word = ParamStr(index);
+        const std::size_t mark = word.View().find(ValueMark);
+        if (!HasPrefix(word) || mark == std::string_view::npos) return {};
+        if (SameName(word.View().substr(1, mark - 1), name)) {
+            return UpperCase(Text<240>(word.View().substr(mark + 1)));
+        }
+    }
+    return {};
+}
+
+bool FileExists(const Text<TextLimit>& pattern) {
+    SearchRec search;
+    return FindFirst(pattern, OrdinaryFiles, search) == DosOk;
+}
+
+// Without any "\" in word 0 the prefix is empty, so "CARTGO.BAT" is looked for in the current directory.
+Text<TextLimit> ProgramDir() {
+    const Text<TextLimit> executable = ParamStr(0);
+    // The search starts at the next-to-last character, as the path is that of a file.
+    for (std::size_t i = executable.Length() >= 2 ? executable.Length() - 1 : 0; i > 0; --i) {
+        if (executable[i - 1] == PathSeparator) return Text<TextLimit>(executable.View().substr(0, i));
+    }
+    return {};
+}
+
+void ReadCommandLine() {
+    if (ParamCount() > 0) {
+        if (IsHelpSwitch(ParamStr(1))) ShowHelp();
+        if (ParamFlag("CreateBatch")) {
+            ClearScreen();
+            WriteLoopBatch();
+        }
+    }
+
+    const Text<240> emu = ParamValue("Emu");
+    if (!emu.Empty()) {
+        EmuPath = emu;
+        if (!FileExists(EmuPath)) FatalError(FatalEmuNotFound);
+    } else {
+        EmuPath = DefaultEmulator;
+        if (!FileExists(EmuPath)) FatalError(FatalDefaultEmuNotFound);
+    }
+
+    const Text<240> romDir = ParamValue("RomDir");
+    if (!romDir.Empty()) {
+        RomDir = romDir;
+        if (RomDir.Last() != PathSeparator) RomDir += PathSeparator;
+        if (!FileExists(RomDir + CartridgePattern)) FatalError(FatalRomDirEmpty);
+    } else {
+        RomDir.Clear();
+        if (!FileExists(Text<TextLimit>(CartridgePattern))) FatalError(FatalCurrentDirEmpty);
+    }
+}

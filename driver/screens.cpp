@@ -1,0 +1,80 @@
+// The help screen and the fatal error screen: plain rows of text from the top, then the end of the run.
+#include "driver/screens.h"
+
+#include <array>
+#include <string_view>
+
+#include "host/dos.h"
+#include "screen/console.h"
+
+namespace {
+
+constexpr std::uint8_t ExitReport = 3;
+
+constexpr std::array<std::string_view, 22> HelpRows = {
+    "",
+    "Cartavo CommandlineParameter Help",
+    "",
+    "Syntax:  CARTGO [{-|/}Parameter{: Value}]",
+    "",
+    "",
+    "Emu:         An emulator-executable other than the default one (GB97.Exe).",
+    "",
+    "RomDir:      A directory, other than the current one, containing the cartridge",
+    "              (.gb) files.",
+    "",
+    "CreateBatch  (Re)Generate the batchfile from which Cartsel.Exe should be called",
+    "              from.",
+    "",
+    "",
+    "",
+    "Cartavo",
+    "Written by the Cartavo developers.",
+    "Home page: https://github.com/cartavo/cartavo",
+    "E-mail: cartavo@example.org",
+    "",
+    "Thanks to:",
+};
+
+struct FatalMessage {
+    std::uint8_t Code;
+    std::string_view First;
+    std::string_view Second;  // empty when the message has one line
+};
+
+constexpr std::array<FatalMessage, 4> FatalMessages = {{
+    {3, "The emulator specified after the 'Emu'-parameter isn't found in the current", " directory."},
+    {4, "The emulator isn't found in the current directory.", ""},
+    {5, "There aren't any cartridge-files (.gb) found in the directory specified after",
+     " the 'RomDir'-parameter."},
+    {6, "There aren't any cartridge-files (.gb) found in the current directory.", ""},
+}};
+
+}  // namespace
+
+void ShowHelp() {
+    // The colours the console found at start stay: the help text reads like the shell's own output.
+    ClearScreen();
+    for (std::string_view row : HelpRows)
+        WriteLine(row);
+    ShowCursor();
+    ExitProgram(ExitReport);
+}
+
+void FatalError(std::uint8_t code) {
+    SetBackground(Black);
+    SetForeground(LightGrey);
+    ClearScreen();
+    WriteLine();
+    WriteLine("Critical Cartavo Error! : ");
+    WriteLine();
+    for (const FatalMessage& message : FatalMessages) {
+        if (message.Code != code) continue;
+        WriteLine(message.First);
+        if (!message.Second.empty()) WriteLine(message.Second);
+    }
+    WriteLine();
+    WriteLine();
+    ShowCursor();
+    ExitProgram(ExitReport);
+}

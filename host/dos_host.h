@@ -1,0 +1,21 @@
+// What the pieces of the DOS file services share inside the host layer: error numbers from errno,
+// the end of a run on a checked failure, attribute bits kept in an extended attribute.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+enum class IoDirection : std::uint8_t { Other, Reading, Writing };
+
+// The DOS error number for a host errno: 2, 3, 4, 5, 17, 100 (reading), 101 (writing), else 5.
+std::uint8_t DosErrorOf(int error, IoDirection direction);
+std::string_view DosErrorMeaning(std::uint8_t error);
+// Ends the run with the report "Cartsel: error N (meaning) on 'PATH'" and exit code N.
+[[noreturn]] void FailWithMeaning(std::uint8_t error, std::string_view meaning, std::string_view path);
+
+// Closes every file the services still hold open and removes unfinished text output: on every way
+// out of a run, and before a new one.
+void CloseLeftoverFiles();
+
+// Hidden (0x02) and system (0x04) as Wine and DOSBox keep them in user.DOSATTRIB, as hex text.
+std::uint8_t ExtendedAttributeBits(const char* hostPath);

@@ -1,0 +1,164 @@
+// DOS names of host entries, their hashed aliases, and DOS wildcard matching.
+#include "host/dos_names.h"
+
+namespace {
+
+constexpr std::size_t NameFieldWidth = 8;
+constexpr std::size_t ExtensionFieldWidth = 3;
+constexpr std::size_t AliasPrefixLength = 4;
+constexpr std::uint32_t FnvOffsetBasis = 2166136261u;
+constexpr std::uint32_t FnvPrime = 16777619u;
+constexpr std::uint32_t AliasBase = 36;
+constexpr std::uint32_t AliasDigits = 3;
+constexpr std::uint8_t FirstPrintable = 0x20;
+constexpr std::uint8_t DeleteByte = 0x7F;
+
+bool IsControlByte(char c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    return byte < FirstPrintable || byte == DeleteByte;
+}
+
+// "%" as well, although DOS allows it: the name goes into the launch batch file, where "%1" would be
+// replaced by a parameter and launch another file.
+bool IsForbiddenInShortName(char c) {
+    constexpr std::string_view forbidden = "\"*+,/:;<=>?[\\]|%";
+    return c == ' ' || IsControlByte(c) || forbidden.find(c) != std::string_view::npos;
+}
+
+bool IsAliasCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+char AliasDigit(std::uint32_t value) {
+    return static_cast<char>(value < 10 ? '0' + value : 'A' + (value - 10));
+}
+
+void FillField(std::string_view source, char* field, std::size_t width) {
+    std::size_t used = 0;
+    for (char c : source) {
+        if (used == width) break;
+        if (c == '*') {
+            while (used < width)
+                field[used++] = '?';
+            break;
+        }
+        field[used++] = FoldCase(c);
+    }
+}
+
+}  // namespace
+
+bool EqualNoCase(std::string_view left, std::string_view right) {
+    if (left.size() != right.size()) return false;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (FoldCase(left[i]) != FoldCase(right[i])) return false;
+    }
+    return true;
+}
+
+bool IsVisibleHostName(std::string_view hostName) {
+    for (char c : hostName) {
+        if (c == '\\' || IsControlByte(c)) return false;
+    }
+    return !hostName.empty();
+}
+
+bool IsShortName(std::string_view hostName) {
+    const std::size_t dot = hostName.find('.');
+    const std::string_view name = hostName.substr(0, dot);
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : hostName.substr(dot + 1);
+    if (name.empty() || name.size() > NameFieldWidth) return false;
+    // "TETRIS." would have the same fields as "TETRIS": a dot needs an extension behind it.
+    if (dot != std::string_view::npos && (extension.empty() || extension.size() > ExtensionFieldWidth)) {
+        return false;
+    }
+    if (extension.find('.') != std::string_view::npos) return false;
+    for (char c : hostName) {
+        if (c != '.' && IsForbiddenInShortName(c)) return false;
+    }
+    return true;
+}
+
+std::uint32_t NameHash(std::string_view hostName) {
+    std::uint32_t hash = FnvOffsetBasis;
+    for (char c : hostName) {
+        hash ^= static_cast<std::uint8_t>(c);
+        hash *= FnvPrime;
+    }
+    return hash;
+}
+
+DosName AliasName(std::string_view hostName, std::uint32_t hashValue) {
+    // A leading dot starts a hidden name, not an extension: ".tetris" has no extension.
+    std::size_t dot = hostName.rfind('.');
+    if (dot == 0) dot = std::string_view::npos;
+    const std::string_view name = hostName.substr(0, dot);
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : hostName.substr(dot + 1);
+
+    DosName alias;
+    for (char c : name) {
+        if (alias.Length() == AliasPrefixLength) break;
+        const char upper = FoldCase(c);
+        if (IsAliasCharacter(upper)) alias.Append(upper);
+    }
+    alias.Append('~');
+    std::uint32_t divisor = AliasBase * AliasBase;
+    const std::uint32_t value = hashValue % (AliasBase * AliasBase * AliasBase);
+    for (std::uint32_t digit = 0; digit < AliasDigits; ++digit) {
+        alias.Append(AliasDigit((value / divisor) % AliasBase));
+        divisor /= AliasBase;
+    }
+    Text<ExtensionFieldWidth> kept;
+    for (char c : extension) {
+        if (kept.Length() == ExtensionFieldWidth) break;
+        const char upper = FoldCase(c);
+        if (IsAliasCharacter(upper)) kept.Append(upper);
+    }
+    if (!kept.Empty()) {
+        alias.Append('.');
+        alias.Append(kept);
+    }
+    return alias;
+}
+
+bool HasWildcards(std::string_view component) {
+    return component.find_first_of("*?") != std::string_view::npos;
+}
+
+FieldForm PatternFields(std::string_view pattern) {
+    FieldForm fields;
+    fields.fill(' ');
+    const std::size_t dot = pattern.find('.');
+    FillField(pattern.substr(0, dot), fields.data(), NameFieldWidth);
+    if (dot != std::string_view::npos) {
+        std::string_view extension = pattern.substr(dot + 1);
+        extension = extension.substr(0, extension.find('.'));
+        FillField(extension, fields.data() + NameFieldWidth, ExtensionFieldWidth);
+    }
+    return fields;
+}
+
+FieldForm NameFields(std::string_view dosName) {
+    FieldForm fields;
+    fields.fill(' ');
+    const std::size_t dot = dosName.find('.');
+    const std::string_view name = dosName.substr(0, dot);
+    for (std::size_t i = 0; i < name.size() && i < NameFieldWidth; ++i)
+        fields[i] = FoldCase(name[i]);
+    if (dot != std::string_view::npos) {
+        const std::string_view extension = dosName.substr(dot + 1);
+        for (std::size_t i = 0; i < extension.size() && i < ExtensionFieldWidth; ++i) {
+            fields[NameFieldWidth + i] = FoldCase(extension[i]);
+        }
+    }
+    return fields;
+}
+
+bool FieldsMatch(const FieldForm& pattern, const FieldForm& name) {
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '?' && FoldCase(pattern[i]) != FoldCase(name[i])) return false;
+    }
+    return true;
+}

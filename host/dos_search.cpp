@@ -1,0 +1,208 @@
+// Directory search with DOS patterns and attribute masks, and the attribute word of a file.
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "host/dos.h"
+#include "host/dos_directory.h"
+#include "host/dos_host.h"
+
+namespace {
+
+constexpr const char* DosAttributeName = "user.DOSATTRIB";
+constexpr std::size_t AttributeTextCapacity = 32;
+constexpr std::uint32_t SearchDone = 0xFFFFFFFFu;
+constexpr std::uint8_t ExcludingBits = AttrHidden | AttrSystem | AttrVolume | AttrDirectory;
+constexpr std::uint8_t ExtendedBits = AttrHidden | AttrSystem;
+constexpr mode_t AllWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Read-only, hidden, system and volume bits must each be allowed by the mask; read-only and archive
+// never keep an entry out.
+bool MaskAdmits(std::uint8_t mask, std::uint8_t attribute) {
+    return (attribute & ExcludingBits & ~mask) == 0;
+}
+
+// A host name with a leading dot is hidden, as Samba and Wine show it; "." and ".." are no names.
+bool IsDotName(std::string_view name) {
+    return !name.empty() && name[0] == '.' && name != "." && name != "..";
+}
+
+void SplitPattern(std::string_view pattern, std::string_view& directory, std::string_view& name) {
+    std::size_t nameStart = 0;
+    const std::size_t separator = pattern.find_last_of("\\/");
+    if (separator != std::string_view::npos) {
+        nameStart = separator + 1;
+    } else if (pattern.size() >= 2 && pattern[1] == ':') {
+        nameStart = 2;
+    }
+    directory = pattern.substr(0, nameStart);
+    name = pattern.substr(nameStart);
+}
+
+// Whether the entry at this position of the listing passes the mask, and its attribute: the bits the
+// directory itself tells, and those of the extended attribute only when the mask has to look at them,
+// so that a search for every kind of entry costs no system call per entry.
+bool AdmitEntry(std::size_t position, std::uint8_t mask, std::uint8_t& attribute) {
+    const bool directory = ListingKind(position) == EntryKind::Directory;
+    attribute = directory ? AttrDirectory : AttrArchive;
+    if (IsDotName(ListingHostName(position))) attribute |= AttrHidden;
+    if (!MaskAdmits(mask, attribute)) return false;
+    if ((mask & ExtendedBits) != ExtendedBits) {
+        HostPath path;
+        ListingEntryPath(position, path);
+        attribute |= ExtendedAttributeBits(path.CStr());
+    }
+    return MaskAdmits(mask, attribute);
+}
+
+void TakeEntry(SearchRec& search, std::size_t position, std::uint8_t attribute) {
+    search.Name = ListingDosName(position);
+    search.Attribute = attribute;
+    search.LastHostName = Text<TextLimit>(ListingHostName(position));
+    search.NextIndex = static_cast<std::uint32_t>(position + 1);
+}
+
+std::uint8_t ContinueSearch(SearchRec& search) {
+    FieldForm pattern;
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = search.PatternName[i];
+    for (std::size_t position = search.NextIndex; position < ListingCount(); ++position) {
+        if (!FieldsMatch(pattern, NameFields(ListingDosName(position).View()))) continue;
+        std::uint8_t attribute = 0;
+        if (!AdmitEntry(position, search.Mask, attribute)) continue;
+        TakeEntry(search, position, attribute);
+        return DosOk;
+    }
+    search.NextIndex = SearchDone;
+    return DosNoMoreFiles;
+}
+
+bool FollowedStatus(const HostPath& path, struct stat& status, int& error) {
+    if (stat(path.CStr(), &status) == 0) return true;
+    error = errno;
+    return false;
+}
+
+// Resolves the path and looks at the host file; a listing that has gone stale is read once more.
+std::uint8_t StatusOfDosFile(const DosPath& path, ResolvedPath& resolved, struct stat& status) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::uint8_t mapped =
+            ResolveDosPath(path.View(), attempt == 0 ? Freshness::Cached : Freshness::Fresh, resolved);
+        if (mapped != DosOk) return mapped;
+        int error = 0;
+        if (!FollowedStatus(resolved.Host, status, error)) {
+            if (error == ENOENT && attempt == 0 && resolved.Listed) continue;
+            return DosErrorOf(error, IoDirection::Other);
+        }
+        if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return DosFileNotFound;
+        return DosOk;
+    }
+    return DosFileNotFound;
+}
+
+}  // namespace
+
+std::uint8_t ExtendedAttributeBits(const char* hostPath) {
+    char text[AttributeTextCapacity] = {};
+    const ssize_t length = getxattr(hostPath, DosAttributeName, text, sizeof text - 1);
+    if (length <= 0) return 0;
+    std::size_t i = 0;
+    if (length >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) i = 2;
+    unsigned value = 0;
+    for (; i < static_cast<std::size_t>(length) && HexDigit(text[i]) >= 0; ++i) {
+        value = (value << 4 | static_cast<unsigned>(HexDigit(text[i]))) & 0xFFFFu;
+    }
+    return static_cast<std::uint8_t>(value & ExtendedBits);
+}
+
+std::uint8_t FindFirst(const DosPath& pattern, std::uint8_t mask, SearchRec& search) {
+    search = SearchRec{};
+    search.Mask = mask;
+    search.NextIndex = SearchDone;
+    std::string_view directory;
+    std::string_view name;
+    SplitPattern(pattern.View(), directory, name);
+    search.Directory = DosPath(directory);
+    // The whole pattern counts, not only its first 79 characters as on DOS: a host path can be longer.
+    const std::uint8_t listed = ListSearchDirectory(directory);
+    if (listed != DosOk) return listed;
+    search.Generation = ListingGeneration();
+    if (name.empty()) return DosNoMoreFiles;
+    if (!HasWildcards(name)) {
+        // A plain name reaches its entry as every path does (exactly, without regard to case, by
+        // alias), so a long host name typed in full is found too.
+        const std::size_t position = ListingLookup(name);
+        std::uint8_t attribute = 0;
+        if (position >= ListingCount() || !AdmitEntry(position, mask, attribute)) return DosNoMoreFiles;
+        TakeEntry(search, position, attribute);
+        search.NextIndex = SearchDone;
+        return DosOk;
+    }
+    const FieldForm fields = PatternFields(name);
+    search.PatternName.Assign(std::string_view(fields.data(), fields.size()));
+    search.NextIndex = 0;
+    return ContinueSearch(search);
+}
+
+std::uint8_t FindNext(SearchRec& search) {
+    if (search.NextIndex == SearchDone) return DosNoMoreFiles;
+    if (!ListingValid() || ListingGeneration() != search.Generation) {
+        // Another directory was listed meanwhile: list ours again and go on after the last entry found.
+        if (ListSearchDirectory(search.Directory.View()) != DosOk) {
+            search.NextIndex = SearchDone;
+            return DosNoMoreFiles;
+        }
+        search.Generation = ListingGeneration();
+        search.NextIndex = static_cast<std::uint32_t>(ListingPositionAfter(search.LastHostName.View()));
+    }
+    return ContinueSearch(search);
+}
+
+std::uint8_t GetFileAttributes(const DosPath& path, std::uint16_t& attribute) {
+    attribute = 0;
+    ResolvedPath resolved;
+    struct stat status {};
+    const std::uint8_t result = StatusOfDosFile(path, resolved, status);
+    if (result != DosOk) return result;
+    attribute = S_ISDIR(status.st_mode) ? AttrDirectory : AttrArchive;
+    // DOS keeps a read-only file from being written, deleted or renamed, even by root.
+    if ((status.st_mode & S_IWUSR) == 0) attribute |= AttrReadOnly;
+    const std::string_view name(resolved.Host.CStr() + resolved.NameStart,
+                                resolved.Host.Length - resolved.NameStart);
+    if (!resolved.NameEmpty && IsDotName(name)) attribute |= AttrHidden;
+    attribute |= ExtendedAttributeBits(resolved.Host.CStr());
+    return DosOk;
+}
+
+std::uint8_t SetFileAttributes(const DosPath& path, std::uint16_t attribute) {
+    ResolvedPath resolved;
+    struct stat status {};
+    const std::uint8_t result = StatusOfDosFile(path, resolved, status);
+    if (result != DosOk) return result;
+    const mode_t mode = status.st_mode & 07777;
+    const mode_t wanted = (attribute & AttrReadOnly) != 0 ? mode & ~AllWriteBits : mode | S_IWUSR;
+    if (wanted != mode && chmod(resolved.Host.CStr(), wanted) != 0)
+        return DosErrorOf(errno, IoDirection::Other);
+    const unsigned extended = attribute & ExtendedBits;
+    if (extended != 0) {
+        char text[AttributeTextCapacity] = {};
+        const int length = std::snprintf(text, sizeof text, "0x%X", extended);
+        if (setxattr(resolved.Host.CStr(), DosAttributeName, text, static_cast<std::size_t>(length), 0) !=
+            0) {
+            return DosAccessDenied;
+        }
+    } else if (removexattr(resolved.Host.CStr(), DosAttributeName) != 0) {
+        // Nothing to remove, or a file system without extended attributes: the file is plain already.
+        if (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP) return DosAccessDenied;
+    }
+    return DosOk;
+}

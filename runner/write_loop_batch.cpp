@@ -1,0 +1,32 @@
+// Build step: writes CARTGO.BAT into the directory of the executables, with the very text the menu writes.
+#include <cstdio>
+#include <string>
+
+#include "batch/loop_batch.h"
+#include "host/dos.h"
+#include "screen/console.h"
+
+namespace {
+constexpr int LoopBatchWritten = 3;
+constexpr std::string_view MenuExecutable = "/cartsel";
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: write_loop_batch DIRECTORY\n");
+        return 2;
+    }
+    // The writer puts the file beside the executable of word 0, as when the menu writes it itself.
+    const std::string menu = std::string(argv[1]) + std::string(MenuExecutable);
+    SetCommandLine(menu, 0, nullptr);
+    try {
+        // The writer reports on the console; here that is the scripted one, which shows nothing.
+        StartConsole();
+        WriteLoopBatch();
+    } catch (const EndOfRun& end) {
+        if (end.ExitCode == LoopBatchWritten) return 0;
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(end.Report.Length()), end.Report.Data());
+        return 1;
+    }
+    return 1;
+}

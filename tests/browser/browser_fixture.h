@@ -1,0 +1,142 @@
+// Shared set-up of the browser tests: a catalogue put in place by hand, key scripts and the list as seen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "browser/browser.h"
+#include "catalogue/catalogue.h"
+#include "driver/settings.h"
+#include "host/dos.h"
+#include "host/scripted_console.h"
+#include "screen/console.h"
+#include "screen/main_screen.h"
+#include "tests/support/test_support.h"
+
+namespace browser_test {
+
+constexpr int MessageRow1 = 21;
+constexpr int MessageRow2 = 22;
+constexpr int HelpBarRow = 25;
+constexpr std::uint8_t OrdinaryRowAttribute = 0x1F;  // white on blue
+constexpr std::uint8_t BarAttribute = 0x7E;          // yellow on light grey
+constexpr std::uint8_t EmptyListAttribute = 0x1B;    // the list box's own light cyan on blue
+
+struct Entry {
+    std::string Filename;
+    std::string GameTitle = "Some Game";
+    std::string SoftwareHouse = "Nintendo";
+    bool Deleted = false;
+};
+
+inline std::vector<RawKey> Keys(std::initializer_list<KeyCode> codes) {
+    std::vector<RawKey> keys;
+    for (KeyCode code : codes)
+        keys.push_back(ScriptKey(code));
+    return keys;
+}
+
+inline std::vector<RawKey> Typed(std::string_view typed) {
+    std::vector<RawKey> keys;
+    for (char c : typed)
+        keys.push_back(ScriptChar(static_cast<std::uint8_t>(c)));
+    return keys;
+}
+
+inline std::vector<RawKey> operator+(std::vector<RawKey> keys, const std::vector<RawKey>& more) {
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+}
+
+// The catalogue as the scan and the first sort would leave it, with the main screen drawn around it.
+inline void SetUpCatalogue(const std::vector<Entry>& entries, char sortOrder) {
+    for (auto& slot : Catalogue)
+        slot = CartridgeEntry{};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Catalogue[i].Filename.Assign(entries[i].Filename);
+        Catalogue[i].GameTitle.Assign(entries[i].GameTitle);
+        Catalogue[i].SoftwareHouse.Assign(entries[i].SoftwareHouse);
+        Catalogue[i].Deleted = entries[i].Deleted;
+    }
+    EntryCount = static_cast<int>(entries.size());
+    SortOrder = sortOrder;
+    StatusText[0].Clear();
+    StatusText[1].Clear();
+    Aborted = false;
+    RomDir.Clear();
+    StartConsole();
+    HideCursor();
+    DrawMainScreen();
+}
+
+// Entries "E000.GB", "E001.GB" ... in file-name order.
+inline std::vector<Entry> NumberedEntries(int count) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < count; ++i) {
+        std::string name = "E";
+        name += static_cast<char>('0' + i / 100);
+        name += static_cast<char>('0' + i / 10 % 10);
+        name += static_cast<char>('0' + i % 10);
+        entries.push_back(Entry{name + ".GB"});
+    }
+    return entries;
+}
+
+// What ended a run of the browser: its result, or the end of the whole program with an exit code.
+struct BrowserRun {
+    int Result = -1;
+    std::optional<int> ExitCode;
+};
+
+inline BrowserRun RunKeys(const std::vector<RawKey>& keys) {
+    SetKeyScript(keys.data(), keys.size());
+    BrowserRun run;
+    try {
+        run.Result = RunBrowser();
+    } catch (const EndOfRun& end) {
+        run.ExitCode = end.ExitCode;
+    }
+    return run;
+}
+
+inline std::string Trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+// The three fields of a list row as the screen shows them, trailing blanks removed.
+inline std::string ShownFilename(int row) {
+    return Trimmed(ScreenRowBytes(row).substr(10, 11));
+}
+inline std::string ShownTitle(int row) {
+    return Trimmed(ScreenRowBytes(row).substr(25, 16));
+}
+inline std::string ShownSoftwareHouse(int row) {
+    return Trimmed(ScreenRowBytes(row).substr(45, 25));
+}
+
+// A message line (columns 6-76, the ones it blanks) with the centring blanks taken off both sides.
+inline std::string ShownMessage(int row) {
+    std::string text = ScreenRowBytes(row).substr(5, 71);
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return Trimmed(text.substr(first));
+}
+
+inline std::string ShownHelpBar() {
+    return ScreenRowText(HelpBarRow);
+}
+inline const std::string HelpSet1 =
+    " Esc Exit  Enter Play  Ctrl+S Sort  Nav. Keys / Char Move Bar  Tab File Keys..";
+inline const std::string HelpSet2 = " Esc Exit  Ctrl+D Delete  Ctrl+R Rename  Tab Nav. Keys..";
+inline const std::string HelpSet3 = " Esc Abort Delete  Y / N Choice  Enter Confirm choice";
+inline const std::string HelpSet4 =
+    " Esc / Empty Enter Abort Rename  Char Character(...)  Enter Confirm new name";
+
+}  // namespace browser_test

@@ -1,0 +1,291 @@
+// The browser's list, bar movement, type-to-find, the help-bar switch and how a call ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/browser/browser_fixture.h"
+
+namespace {
+
+using namespace browser_test;
+
+// Numbered entries whose last one alone begins with Z, so 'Z' finds the last entry.
+std::vector<Entry> NavigationEntries(int count) {
+    std::vector<Entry> entries = NumberedEntries(count);
+    entries.back().Filename = "ZZ.GB";
+    return entries;
+}
+
+// Rows 6 to VisibleRows + 5 show the entries from top on (blank below the last one) with the bar on its
+// row; the rows below VisibleRows + 5 keep the empty list box.
+void ExpectList(const std::vector<Entry>& entries, int top, int bar) {
+    const int count = static_cast<int>(entries.size());
+    const int visibleRows = std::min(count, ListRowCapacity);
+    for (int row = FirstListRow; row < FirstListRow + ListRowCapacity; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        const int index = top + row - FirstListRow;
+        if (row >= FirstListRow + visibleRows) {
+            EXPECT_EQ(ShownFilename(row), "");
+            EXPECT_EQ(ScreenAttribute(11, row), EmptyListAttribute);
+        } else if (index < count) {
+            EXPECT_EQ(ShownFilename(row), entries[static_cast<std::size_t>(index)].Filename);
+            EXPECT_EQ(ScreenAttribute(11, row), row == bar ? BarAttribute : OrdinaryRowAttribute);
+        } else {
+            EXPECT_EQ(ShownFilename(row), "");
+            EXPECT_EQ(ShownTitle(row), "");
+            EXPECT_EQ(ScreenAttribute(11, row), OrdinaryRowAttribute);
+        }
+    }
+}
+
+struct NavigationCase {
+    const char* Name;
+    int Entries;
+    std::vector<RawKey> Keys;  // Esc follows
+    int TopEntry;
+    int BarRow;
+};
+
+const std::vector<RawKey> Up = Keys({KeyUp});
+const std::vector<RawKey> Down = Keys({KeyDown});
+const std::vector<RawKey> PgUp = Keys({KeyPgUp});
+const std::vector<RawKey> PgDn = Keys({KeyPgDn});
+const std::vector<RawKey> Home = Keys({KeyHome});
+const std::vector<RawKey> End = Keys({KeyEnd});
+
+std::vector<RawKey> Repeated(const std::vector<RawKey>& keys, int times) {
+    std::vector<RawKey> all;
+    for (int i = 0; i < times; ++i)
+        all = all + keys;
+    return all;
+}
+
+// Left, Right, Space, F1, Ins, Del, Ctrl+PgDn and a character above 127 have no meaning in the list.
+const std::vector<RawKey> Meaningless =
+    Keys({KeyLeft, KeyRight, ' ', 187, 210, 211, 246}) + std::vector<RawKey>{ScriptChar(130)};
+
+const std::vector<NavigationCase> NavigationCases = {
+    {"OneEntryAtStart", 1, {}, 0, 6},
+    {"OneEntryUpAndDownDoNothing", 1, Up + Down + Down, 0, 6},
+    {"OneEntryEndAndPageKeysStayOnTheRow", 1, End + PgDn + PgUp + Home + End, 0, 6},
+    {"OneEntryLetterFindsNothing", 1, Typed("Z") + Home, 0, 6},
+    {"FiveEntriesEndPutsTheBarOnRow10", 5, End, 0, 10},
+    {"FiveEntriesPgDnActsAsEnd", 5, PgDn, 0, 10},
+    {"FiveEntriesPgUpActsAsHome", 5, PgDn + PgUp, 0, 6},
+    {"FiveEntriesBarNeverLeavesRows6To10", 5, Repeated(Down, 7), 0, 10},
+    {"FiveEntriesDownDownUp", 5, Down + Down + Up, 0, 7},
+    {"FiveEntriesHomeAfterEnd", 5, End + Up + Home, 0, 6},
+    {"ThirteenEntriesPgDnReachesTheLastEntry", 13, PgDn, 1, 17},
+    {"ThirteenEntriesSecondPgDnDoesNothing", 13, PgDn + PgDn, 1, 17},
+    {"ThirteenEntriesPgUpBackToTheTop", 13, PgDn + PgUp, 0, 6},
+    {"ThirteenEntriesDownScrollsAtTheLastRow", 13, Repeated(Down, 14), 1, 17},
+    {"ThirtyEntriesPgDnByAWholePage", 30, PgDn, 12, 6},
+    {"ThirtyEntriesSecondPgDnToTheLastPage", 30, PgDn + PgDn, 18, 17},
+    {"ThirtyEntriesPgUpByAWholePage", 30, PgDn + PgDn + PgUp, 6, 17},
+    {"ThirtyEntriesSecondPgUpToTheTop", 30, PgDn + PgDn + PgUp + PgUp, 0, 6},
+    {"ThirtyEntriesPgUpFromTopEntry12GoesToTheTop", 30, PgDn + Down + PgUp, 0, 6},
+    {"TwentyFourEntriesPgDnStepsOnlyStrictlyInside", 24, PgDn, 12, 17},
+    {"ThirtyEntriesUpOnRow6Scrolls", 30, PgDn + Up, 11, 6},
+    {"ThirtyEntriesDownOnRow17Scrolls", 30, Repeated(Down, 12), 1, 17},
+    {"ThirtyEntriesEnd", 30, End, 18, 17},
+    {"ThirtyEntriesDownAtTheEndDoesNothing", 30, End + Down, 18, 17},
+    {"ThirtyEntriesHomeAfterEnd", 30, End + Home, 0, 6},
+    {"ThirtyEntriesFindLastEntryShowsItAlone", 30, Typed("Z"), 29, 6},
+    {"ThirtyEntriesLowerCaseFindsAsCapital", 30, Typed("z"), 29, 6},
+    {"ThirtyEntriesEndAndPgDnIdleOnTheFoundLastEntry", 30, Typed("Z") + End + PgDn, 29, 6},
+    {"ThirtyEntriesDownIdlesOnTheFoundLastEntry", 30, Typed("Z") + Down, 29, 6},
+    {"ThirtyEntriesUpAfterFindScrollsBackOne", 30, Typed("Z") + Up, 28, 6},
+    {"ThirtyEntriesEndAfterUpShowsAFullLastPage", 30, Typed("Z") + Up + End, 18, 17},
+    {"ThirtyEntriesFindSearchesFromTheFirstEntry", 30, End + Typed("E"), 0, 6},
+    {"ThirtyEntriesSameKeyFindsTheSameEntryAgain", 30, Typed("E") + Down + Typed("E"), 0, 6},
+    {"ThirtyEntriesNoMatchLeavesTheBar", 30, PgDn + Down + Typed("Q"), 12, 7},
+    {"ThirtyEntriesNoMatchClearsTheLastEntryFlag", 30, Typed("Z") + Typed("Q") + End, 18, 17},
+    {"ThirtyEntriesMeaninglessKeysChangeNothing", 30, PgDn + Down + Meaningless, 12, 7},
+};
+
+class Navigation : public testing::TestWithParam<NavigationCase> {};
+
+TEST_P(Navigation, MovesTheBarAndTheList) {
+    const NavigationCase& test = GetParam();
+    const std::vector<Entry> entries = NavigationEntries(test.Entries);
+    SetUpCatalogue(entries, test.Entries == 1 ? 'N' : 'F');
+    const BrowserRun run = RunKeys(test.Keys + Keys({KeyEsc}));
+    ASSERT_FALSE(run.ExitCode.has_value()) << "the script ran out";
+    const BrowserState& state = LastBrowserState();
+    EXPECT_EQ(state.TopEntry, test.TopEntry);
+    EXPECT_EQ(state.BarRow, test.BarRow);
+    EXPECT_TRUE(Aborted);
+    ExpectList(entries, test.TopEntry, test.BarRow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Browser, Navigation, testing::ValuesIn(NavigationCases),
+                         [](const testing::TestParamInfo<NavigationCase>& info) { return info.param.Name; });
+
+TEST(Browser, RowShowsThreeFieldsAndKeepsTheSeparators) {
+    SetUpCatalogue({{"TETRIS.GB", "Tetris", "Nintendo"}, {"ZELDA.GB", "Zelda", "Capcom"}}, 'F');
+    RunKeys(Keys({KeyEsc}));
+    EXPECT_EQ(ShownFilename(6), "TETRIS.GB");
+    EXPECT_EQ(ShownTitle(6), "Tetris");
+    EXPECT_EQ(ShownSoftwareHouse(6), "Nintendo");
+    EXPECT_EQ(ShownSoftwareHouse(7), "Capcom");
+    // The bar is three stretches: columns 11-21, 26-41 and 46-70; the rest keeps the list box.
+    for (int column : {11, 21, 26, 41, 46, 70})
+        EXPECT_EQ(ScreenAttribute(column, 6), BarAttribute) << column;
+    for (int column : {10, 22, 25, 42, 45, 71})
+        EXPECT_EQ(ScreenAttribute(column, 6), EmptyListAttribute) << column;
+    EXPECT_EQ(static_cast<std::uint8_t>(ScreenCharacter(24, 6)), 179);
+    EXPECT_EQ(static_cast<std::uint8_t>(ScreenCharacter(44, 6)), 179);
+    EXPECT_EQ(ScreenAttribute(11, 7), OrdinaryRowAttribute);
+}
+
+TEST(Browser, ShorterValueWipesTheLongerOneDrawnBefore) {
+    // A title keeps its padding bytes and control bytes as glyphs, and a short name leaves no tail.
+    SetUpCatalogue({{"ABCDEFGH.GB", std::string("Tetris\0\0\0\0\0\0\0\0\0\0", 16)}, {"B.GB", "Bo"}}, 'F');
+    RunKeys(Keys({KeyDown, KeyEsc}));
+    EXPECT_EQ(ShownFilename(7), "B.GB");
+    EXPECT_EQ(ScreenRowBytes(6).substr(25, 16), std::string("Tetris\0\0\0\0\0\0\0\0\0\0", 16));
+    EXPECT_EQ(ScreenRowBytes(7).substr(10, 11), "B.GB       ");
+}
+
+TEST(Browser, TwentyFiveEntriesSortedByTitleFindM) {
+    // 25 entries by title; the first title beginning with M (or m) is entry 19.
+    std::vector<Entry> entries;
+    for (int i = 0; i < 25; ++i) {
+        Entry entry{NumberedEntries(25)[static_cast<std::size_t>(i)].Filename};
+        entry.GameTitle =
+            i < 19 ? std::string(1, static_cast<char>('A' + i / 2)) + "Game" : "mGame" + std::to_string(i);
+        entries.push_back(entry);
+    }
+    SetUpCatalogue(entries, 'T');
+
+    RunKeys(Typed("M") + Keys({KeyEsc}));
+    EXPECT_EQ(LastBrowserState().TopEntry, 19);
+    EXPECT_EQ(LastBrowserState().BarRow, 6);
+    ExpectList(entries, 19, 6);
+
+    RunKeys(Typed("M") + Keys({KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyEsc}));
+    EXPECT_EQ(LastBrowserState().TopEntry, 19);
+    EXPECT_EQ(LastBrowserState().BarRow, 11);
+
+    RunKeys(Typed("M") + Keys({KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyPgDn, KeyEsc}));
+    EXPECT_EQ(LastBrowserState().TopEntry, 13);
+    EXPECT_EQ(LastBrowserState().BarRow, 17);
+    ExpectList(entries, 13, 17);
+}
+
+TEST(Browser, TypeToFindFollowsTheSortOrder) {
+    const std::vector<Entry> entries = {
+        {"1943.GB", "Zoo", ""},
+        {"ALPHA.GB", "  -{ Deleted }- ", "Capcom", true},
+        {"BETA.GB", "tennis", "Unknown"},
+        {"_SPACE.GB", "Alpha", "Bandai"},
+    };
+    struct Case {
+        char Order;
+        std::string Key;
+        int Found;  // -1 when nothing is found
+    };
+    const std::vector<Case> cases = {
+        {'F', "1", 0}, {'F', "_", 3}, {'F', "A", 1},  {'F', "Z", -1}, {'T', "Z", 0},
+        {'T', "t", 2}, {'T', "T", 2}, {'T', "A", 3},  {'T', "-", -1}, {'C', "U", 2},
+        {'C', "C", 1}, {'C', "b", 3}, {'N', "A", -1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string("order ") + test.Order + " key " + test.Key);
+        SetUpCatalogue(entries, test.Order);
+        RunKeys(Keys({KeyDown}) + Typed(test.Key) + Keys({KeyEsc}));
+        const BrowserState& state = LastBrowserState();
+        EXPECT_EQ(state.TopEntry, test.Found < 0 ? 0 : test.Found);
+        EXPECT_EQ(state.BarRow, test.Found < 0 ? 7 : 6);
+        EXPECT_EQ(state.AtFirstEntry, test.Found == 0);
+        EXPECT_EQ(state.AtLastEntry, test.Found == 3);
+    }
+}
+
+TEST(Browser, EnterChoosesTheEntryUnderTheBar) {
+    SetUpCatalogue(NumberedEntries(30), 'F');
+    const BrowserRun run = RunKeys(Keys({KeyPgDn, KeyDown, KeyDown, KeyEnter}));
+    ASSERT_FALSE(run.ExitCode.has_value());
+    EXPECT_EQ(run.Result, 14);
+    EXPECT_FALSE(Aborted);
+    EXPECT_TRUE(LastBrowserState().EntryChosen);
+}
+
+TEST(Browser, EnterOnADeletedEntryDoesNothing) {
+    std::vector<Entry> entries = NumberedEntries(3);
+    entries[1].Deleted = true;
+    entries[1].GameTitle = "  -{ Deleted }- ";
+    SetUpCatalogue(entries, 'F');
+    StatusText[0] = "3 cartridge-files read.";
+    const BrowserRun run = RunKeys(Keys({KeyDown, KeyEnter, KeyEsc}));
+    ASSERT_FALSE(run.ExitCode.has_value());
+    EXPECT_TRUE(Aborted);
+    EXPECT_FALSE(LastBrowserState().EntryChosen);
+    EXPECT_EQ(LastBrowserState().CurrentEntry, 1);
+
+    const BrowserRun chosen = RunKeys(Keys({KeyDown, KeyEnter, KeyDown, KeyEnter}));
+    EXPECT_EQ(chosen.Result, 2);
+}
+
+TEST(Browser, EscF10AndAltXLeave) {
+    for (KeyCode key : {KeyEsc, KeyF10, KeyAltX}) {
+        SetUpCatalogue(NumberedEntries(3), 'F');
+        const BrowserRun run = RunKeys(Keys({KeyDown, key}));
+        ASSERT_FALSE(run.ExitCode.has_value()) << int(key);
+        EXPECT_TRUE(Aborted) << int(key);
+        EXPECT_EQ(KeysLeft(), 0u);
+    }
+    // Alt+X as the terminal sends it: Esc then x is one key, not Esc.
+    SetUpCatalogue(NumberedEntries(3), 'F');
+    EXPECT_FALSE(RunKeys({RawKey{0, 45}}).ExitCode.has_value());
+    EXPECT_TRUE(Aborted);
+}
+
+TEST(Browser, CountMessageStaysUntilTheFirstRedraw) {
+    SetUpCatalogue(NumberedEntries(5), 'F');
+    StatusText[0] = "5 cartridge-files read.";
+    RunKeys(Meaningless + Typed("Q") + Keys({KeyEsc}));
+    EXPECT_EQ(ShownMessage(MessageRow1), "5 cartridge-files read.");
+    // Centred two columns left of the middle of columns 6-76: a text of 23 characters starts at 28.
+    EXPECT_EQ(ScreenRowBytes(MessageRow1).substr(27, 23), "5 cartridge-files read.");
+    EXPECT_TRUE(StatusText[0].Empty());
+
+    SetUpCatalogue(NumberedEntries(5), 'F');
+    StatusText[0] = "Non-Critical Error: The number of cartridge-files exceeded the maximum";
+    StatusText[1] = "possible. The first 300 are shown!";
+    RunKeys(Keys({KeyEsc}));
+    EXPECT_EQ(ShownMessage(MessageRow2), "possible. The first 300 are shown!");
+
+    SetUpCatalogue(NumberedEntries(5), 'F');
+    StatusText[0] = "Non-Critical Error: The number of cartridge-files exceeded the maximum";
+    StatusText[1] = "possible. The first 300 are shown!";
+    RunKeys(Keys({KeyDown, KeyEsc}));
+    EXPECT_EQ(ShownMessage(MessageRow1), "");
+    EXPECT_EQ(ShownMessage(MessageRow2), "");
+    // The 70-character line started on the frame, left of the blanked columns, and leaves its start there.
+    EXPECT_EQ(ScreenRowBytes(MessageRow1).substr(3, 2), "No");
+}
+
+TEST(Browser, TabSwitchesTheHelpBar) {
+    SetUpCatalogue(NumberedEntries(5), 'F');
+    EXPECT_EQ(ShownHelpBar(), HelpSet1);
+    RunKeys(Keys({KeyTab, KeyEsc}));
+    EXPECT_EQ(ShownHelpBar(), HelpSet2);
+    EXPECT_EQ(LastBrowserState().HelpSet, 2);
+    RunKeys(Keys({KeyTab, KeyTab, KeyEsc}));
+    EXPECT_EQ(ShownHelpBar(), HelpSet1);
+    EXPECT_EQ(LastBrowserState().HelpSet, 1);
+}
+
+TEST(Browser, ThreeHundredEntriesReachTheEnd) {
+    SetUpCatalogue(NumberedEntries(300), 'F');
+    RunKeys(Keys({KeyEnd, KeyUp, KeyPgUp, KeyPgUp, KeyEsc}));
+    EXPECT_EQ(LastBrowserState().TopEntry, 264);
+    EXPECT_EQ(LastBrowserState().BarRow, 16);
+    const BrowserRun run = RunKeys(Keys({KeyEnd, KeyEnter}));
+    EXPECT_EQ(run.Result, 299);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// The real cartsel in a real terminal: the reports that end a run stay on the screen after it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "tests/support/tmux.h"
+
+namespace {
+
+const std::vector<std::string> HelpRows = {
+    "",
+    "Cartavo CommandlineParameter Help",
+    "",
+    "Syntax:  CARTGO [{-|/}Parameter{: Value}]",
+    "",
+    "",
+    "Emu:         An emulator-executable other than the default one (GB97.Exe).",
+    "",
+    "RomDir:      A directory, other than the current one, containing the cartridge",
+    "              (.gb) files.",
+    "",
+    "CreateBatch  (Re)Generate the batchfile from which Cartsel.Exe should be called",
+    "              from.",
+    "",
+    "",
+    "",
+    "Cartavo",
+    "Written by the Cartavo developers.",
+    "Home page: https://github.com/cartavo/cartavo",
+    "E-mail: cartavo@example.org",
+    "",
+    "Thanks to:",
+};
+
+const std::vector<std::string> WrittenRows = {
+    "Cartavo Critical Error :",
+    "",
+    "The CARTGO.BAT necessary for The Cartavo, isn't found in the directory where",
+    " the Cartsel.Exe currently is.",
+    "Since this batchfile is essential for The Cartavo to work, it will be",
+    " created.",
+    "",
+    "",
+    "The Cartavo batchfile has been created.",
+    "",
+    "Now start the Cartavo by executing CARTGO.BAT",
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A copy of the program in bin/, so its CARTGO.BAT is the test's own; run from work/, where the
+// emulator and one cartridge lie.
+class ReportsOnTheTerminal : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+        std::filesystem::create_directories(dir_ / "bin");
+        std::filesystem::copy_file(CARTAVO_CARTSEL, Program());
+        dir_.Write("work/gb97.exe", "emulator");
+        dir_.Write("work/tetris.gb", std::string(0x150, '\0'));
+    }
+
+    TmuxOptions InWork() const {
+        TmuxOptions options;
+        options.Directory = dir_ / "work";
+        return options;
+    }
+
+    std::string Program() const { return (dir_ / "bin" / "cartsel").string(); }
+
+    // The run's exit status; the pane keeps what the program left on the normal screen.
+    int RunToEnd(TmuxSession& session) {
+        const auto status = session.WaitForExit();
+        EXPECT_TRUE(status.has_value());
+        EXPECT_EQ(session.TerminalModesBefore(), session.TerminalModesAfter());
+        return status.value_or(-1);
+    }
+
+    // The first rows of the pane, compared with what the report wrote.
+    void ExpectTopRows(const TmuxSession& session, const std::vector<std::string>& rows) {
+        std::vector<std::string> shown = Lines(session.Capture());
+        shown.resize(rows.size());
+        EXPECT_EQ(shown, rows);
+    }
+
+    // The cursor stands visible in column 1 right after the last row with text (0-based row = rows).
+    void ExpectCursorBelow(const TmuxSession& session, std::size_t rows) {
+        const std::string cursor = session.Tmux(
+            {"display-message", "-p", "-t", session.Target(), "#{cursor_flag} #{cursor_x} #{cursor_y}"});
+        int flag = -1, column = -1, row = -1;
+        std::istringstream(cursor) >> flag >> column >> row;
+        EXPECT_EQ(flag, 1) << cursor;
+        EXPECT_EQ(column, 0) << cursor;
+        EXPECT_EQ(row, static_cast<int>(rows)) << cursor;
+    }
+
+    void WriteLoopBatch() {
+        TmuxSession session({Program(), "-CreateBatch"}, InWork());
+        ASSERT_EQ(RunToEnd(session), 3);
+        ASSERT_TRUE(dir_.Exists("bin/CARTGO.BAT"));
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(ReportsOnTheTerminal, MissingLoopBatchIsWrittenEvenWhenHelpIsAsked) {
+    TmuxSession session({Program(), "/?"}, InWork());
+    EXPECT_EQ(RunToEnd(session), 3);
+    ExpectTopRows(session, WrittenRows);
+    ExpectCursorBelow(session, WrittenRows.size());
+    EXPECT_TRUE(dir_.Exists("bin/CARTGO.BAT"));
+    EXPECT_FALSE(dir_.Exists("work/CARTGO.BAT"));
+}
+
+TEST_F(ReportsOnTheTerminal, HelpStaysAboveThePrompt) {
+    WriteLoopBatch();
+    TmuxSession session({Program(), "/h"}, InWork());
+    EXPECT_EQ(RunToEnd(session), 3);
+    ExpectTopRows(session, HelpRows);
+    ExpectCursorBelow(session, HelpRows.size());
+}
+
+TEST_F(ReportsOnTheTerminal, FatalErrorInLightGreyOnBlack) {
+    WriteLoopBatch();
+    std::filesystem::remove(dir_ / "work" / "gb97.exe");
+    TmuxSession session({Program()}, InWork());
+    EXPECT_EQ(RunToEnd(session), 3);
+    const std::vector<std::string> rows = {"", "Critical Cartavo Error! :", "",
+                                           "The emulator isn't found in the current directory."};
+    ExpectTopRows(session, rows);
+    ExpectCursorBelow(session, rows.size());
+    // Light grey on black is printed in the terminal's own colours: no colour escapes on these rows.
+    const std::vector<std::string> coloured = Lines(session.CaptureWithEscapes());
+    for (std::size_t row = 0; row < rows.size() && row < coloured.size(); ++row) {
+        EXPECT_EQ(coloured[row].find("\033["), std::string::npos)
+            << "row " << row + 1 << ": " << coloured[row];
+    }
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// The real terminal console in a real terminal: pictures and colours, keys, the terminal given back.
+#include <signal.h>
+
+#include <array>
+#include <deque>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/tmux.h"
+
+namespace {
+
+constexpr const char* ProbePath = CARTAVO_KEY_PROBE;
+constexpr const char* TooSmallNotice = "Please make the terminal at least 80 x 25 characters.";
+constexpr const char* GlyphRow = "╔═╗║╚╝░▒▓█éüß☺☻♥•◘◙♪⌂";
+
+// The terminal's number of a PC colour: the PC has blue 1 and red 4, ANSI red 1 and blue 4.
+int AnsiColour(int pcColour) {
+    constexpr std::array<int, 8> ansi = {0, 4, 2, 6, 1, 5, 3, 7};
+    return ansi[pcColour & 7] + (pcColour & 8);
+}
+
+class TerminalTest : public ::testing::TestWithParam<std::string> {
+   protected:
+    void SetUp() override {
+        if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    }
+
+    std::unique_ptr<TmuxSession> StartProbe(TmuxOptions options = {}) {
+        options.Term = GetParam();
+        auto session = std::make_unique<TmuxSession>(std::vector<std::string>{ProbePath}, options);
+        EXPECT_TRUE(session->WaitForText("READY")) << session->Capture();
+        return session;
+    }
+
+    bool SixteenColours() const { return GetParam() != "screen"; }
+
+    // A PC foreground as this terminal shows it: a bright colour, or bold with 8 colours only.
+    void ExpectForeground(const PaneCell& cell, int pcColour) const {
+        if (SixteenColours()) {
+            EXPECT_EQ(cell.Foreground, AnsiColour(pcColour)) << cell.Glyph;
+        } else {
+            EXPECT_EQ(cell.Foreground, AnsiColour(pcColour) & 7) << cell.Glyph;
+            EXPECT_EQ(cell.Bold, pcColour >= 8) << cell.Glyph;
+        }
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalTest,
+                         ::testing::Values("tmux-256color", "screen", "xterm-256color"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name) {
+                                 if (c == '-') c = '_';
+                             }
+                             return name;
+                         });
+
+TEST_P(TerminalTest, ShowsTheGlyphsAndColoursOfScreenMemory) {
+    auto probe = StartProbe();
+    EXPECT_EQ(probe->Row(1), "KEY PROBE");
+    EXPECT_EQ(probe->Row(2), GlyphRow);
+    EXPECT_EQ(probe->Row(3), "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(probe->Row(4), "01234567");
+
+    const PaneCells cells = probe->Cells();
+    ASSERT_GE(cells.size(), 4u);
+    ASSERT_GE(cells[0].size(), 9u);
+    ExpectForeground(cells[0][0], 14);  // yellow on blue
+    EXPECT_EQ(cells[0][0].Background, AnsiColour(1));
+    ASSERT_GE(cells[2].size(), 16u);
+    for (int colour = 0; colour < 16; ++colour) {
+        ExpectForeground(cells[2][colour], colour);
+        // Every cell is painted: black is black, never the terminal's default background.
+        EXPECT_EQ(cells[2][colour].Background, 0) << colour;
+    }
+    ASSERT_GE(cells[3].size(), 8u);
+    // With 8 colours the terminal has 64 pairs, and pair 0 is its own default colours: white on light
+    // grey, the one combination left without a pair, is shown in black.
+    const int backgrounds = SixteenColours() ? 8 : 7;
+    for (int colour = 0; colour < backgrounds; ++colour) {
+        ExpectForeground(cells[3][colour], 15);
+        EXPECT_EQ(cells[3][colour].Background, AnsiColour(colour)) << colour;
+    }
+    EXPECT_EQ(cells[1][0].Foreground, 7);
+    EXPECT_EQ(cells[1][0].Background, 0);
+}
+
+TEST_P(TerminalTest, EachTerminalKeyArrivesAsItsKeyCode) {
+    struct KeyCase {
+        std::vector<std::string> Named;
+        std::string Literal;
+        int Expected;
+    };
+    const KeyCase cases[] = {
+        {{"Up"}, "", 200},   {{"Down"}, "", 208},  {{"Left"}, "", 203},    {{"Right"}, "", 205},
+        {{"Home"}, "", 199}, {{"End"}, "", 207},   {{"PPage"}, "", 201},   {{"NPage"}, "", 209},
+        {{"IC"}, "", 210},   {{"DC"}, "", 211},    {{"F1"}, "", 187},      {{"F10"}, "", 196},
+        {{"M-x"}, "", 173},  {{"C-PPage"}, "", 4}, {{"C-NPage"}, "", 246}, {{"Escape"}, "", 27},
+        {{"Enter"}, "", 13}, {{"Tab"}, "", 9},     {{"BSpace"}, "", 8},    {{"C-d"}, "", 4},
+        {{"C-r"}, "", 18},   {{"C-s"}, "", 19},    {{}, "t", 'T'},         {{}, "é", 130},
+        {{}, "ü", 129},      {{"M-a"}, "", 158},
+    };
+    auto probe = StartProbe();
+    std::deque<int> history;  // what the probe shows on row 7: the codes of the last twelve keys
+    for (const KeyCase& c : cases) {
+        if (c.Literal.empty()) {
+            probe->SendKeys(c.Named);
+        } else {
+            probe->SendLiteral(c.Literal);
+        }
+        history.push_back(c.Expected);
+        if (history.size() > 12) history.pop_front();
+        std::string row;
+        for (int code : history)
+            row += std::to_string(code) + " ";
+        row.pop_back();
+        const std::string key = c.Literal.empty() ? c.Named[0] : c.Literal;
+        ASSERT_TRUE(probe->WaitForRow(7, row, std::chrono::seconds(3)))
+            << key << " should give " << c.Expected << "; row 7: " << probe->Row(7);
+    }
+}
+
+TEST_P(TerminalTest, FlushKeyboardDropsWhatWasTypedAhead) {
+    auto probe = StartProbe();
+    probe->SendKeys({"f", "a", "b"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    probe->SendKeys({"x"});
+    EXPECT_TRUE(probe->WaitForRow(7, "88")) << probe->Row(7);
+}
+
+TEST_P(TerminalTest, CursorIsVisibleOnlyWhenTheProgramShowsIt) {
+    auto probe = StartProbe();
+    EXPECT_EQ(probe->Tmux({"display-message", "-p", "-t", probe->Target(), "#{cursor_flag}"}), "0\n");
+    probe->SendKeys({"s"});
+    ASSERT_TRUE(probe->WaitForRow(6, "READY"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    std::string shown;
+    while (std::chrono::steady_clock::now() < deadline) {
+        shown = probe->Tmux(
+            {"display-message", "-p", "-t", probe->Target(), "#{cursor_flag} #{cursor_x},#{cursor_y}"});
+        if (shown == "1 9,5\n") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(shown, "1 9,5\n");
+    probe->SendKeys({"h"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(probe->Tmux({"display-message", "-p", "-t", probe->Target(), "#{cursor_flag}"}), "0\n");
+}
+
+// The pane's modes once the program has gone: normal screen, cursor shown, keypad in normal mode.
+std::string PaneModes(const TmuxSession& session) {
+    return session.Tmux({"display-message", "-p", "-t", session.Target(),
+                         "alternate=#{alternate_on} cursor=#{cursor_flag} keypad=#{keypad_flag}"
+                         " cursorkeys=#{keypad_cursor_flag} insert=#{insert_flag}"});
+}
+constexpr const char* SaneModes = "alternate=0 cursor=1 keypad=0 cursorkeys=0 insert=0\n";
+
+TEST_P(TerminalTest, NormalEndRestoresTheTerminalAndLeavesTheFinalScreenAbove) {
+    auto probe = StartProbe();
+    probe->SendKeys({"q"});
+    ASSERT_EQ(probe->WaitForExit(), 0);
+    EXPECT_FALSE(probe->TerminalModesBefore().empty());
+    EXPECT_EQ(probe->TerminalModesAfter(), probe->TerminalModesBefore());
+    EXPECT_EQ(PaneModes(*probe), SaneModes);
+    // The terminal has an alternate screen, so the final picture is printed on the normal one.
+    EXPECT_EQ(probe->Row(1), "KEY PROBE");
+    EXPECT_EQ(probe->Row(2), GlyphRow);
+    EXPECT_EQ(probe->Row(6), "READY");
+    EXPECT_EQ(probe->Row(7), "");
+    const PaneCells cells = probe->Cells();
+    ExpectForeground(cells[0][0], 14);
+    EXPECT_EQ(cells[0][0].Background, AnsiColour(1));
+    // Light grey on black comes out in the terminal's own colours.
+    EXPECT_EQ(cells[5][0].Foreground, -1);
+    EXPECT_EQ(cells[5][0].Background, -1);
+}
+
+TEST_P(TerminalTest, AClearedScreenPrintsNothingAtTheEnd) {
+    auto probe = StartProbe();
+    probe->SendKeys({"c"});
+    ASSERT_EQ(probe->WaitForExit(), 0);
+    EXPECT_EQ(probe->Capture(), "");
+    EXPECT_EQ(probe->TerminalModesAfter(), probe->TerminalModesBefore());
+    EXPECT_EQ(PaneModes(*probe), SaneModes);
+}
+
+TEST_P(TerminalTest, CtrlCEndsTheRunWith255AndRestoresTheTerminal) {
+    auto probe = StartProbe();
+    probe->SendKeys({"C-c"});
+    ASSERT_EQ(probe->WaitForExit(), 255);
+    EXPECT_EQ(probe->TerminalModesAfter(), probe->TerminalModesBefore());
+    EXPECT_EQ(PaneModes(*probe), SaneModes);
+}
+
+TEST_P(TerminalTest, CtrlCDuringLongWorkEndsTheRunAndTheProgressIsShownLive) {
+    auto probe = StartProbe();
+    probe->SendKeys({"w"});
+    // No key is read while the work goes on: the progress line must be shown all the same.
+    ASSERT_TRUE(probe->WaitForText("WORK  1", std::chrono::seconds(2))) << probe->Capture();
+    probe->SendKeys({"C-c"});
+    ASSERT_EQ(probe->WaitForExit(std::chrono::milliseconds(1500)), 255);
+    EXPECT_EQ(probe->Capture().find("WORK DONE"), std::string::npos);
+    EXPECT_EQ(probe->TerminalModesAfter(), probe->TerminalModesBefore());
+}
+
+TEST_P(TerminalTest, SignalsFromOutsideEndTheRunWith255) {
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        auto probe = StartProbe();
+        ASSERT_TRUE(probe->Signal(signalNumber));
+        ASSERT_EQ(probe->WaitForExit(), 255) << signalNumber;
+        EXPECT_EQ(probe->TerminalModesAfter(), probe->TerminalModesBefore()) << signalNumber;
+        EXPECT_EQ(PaneModes(*probe), SaneModes) << signalNumber;
+        EXPECT_EQ(probe->Row(1), "KEY PROBE") << signalNumber;
+    }
+}
+
+TEST_P(TerminalTest, AfterAHangupTheRunEndsQuietly) {
+    auto probe = StartProbe();
+    ASSERT_TRUE(probe->Signal(SIGHUP));
+    ASSERT_EQ(probe->WaitForExit(), 255);
+    EXPECT_EQ(probe->Capture(), "");
+}
+
+TEST_P(TerminalTest, ATooSmallTerminalShowsANoticeUntilItIsResized) {
+    auto probe = StartProbe();
+    probe->Resize(60, 20);
+    ASSERT_TRUE(probe->WaitForText(TooSmallNotice)) << probe->Capture();
+    EXPECT_EQ(probe->Capture().find("KEY PROBE"), std::string::npos);
+    probe->SendKeys({"x"});  // keys keep working meanwhile
+    probe->Resize(80, 25);
+    ASSERT_TRUE(probe->WaitForText("KEY PROBE")) << probe->Capture();
+    EXPECT_TRUE(probe->WaitForRow(7, "88")) << probe->Capture();
+    EXPECT_EQ(probe->Row(2), GlyphRow);
+    EXPECT_EQ(probe->Capture().find(TooSmallNotice), std::string::npos);
+}
+
+TEST_P(TerminalTest, StartingInATooSmallTerminalShowsTheNoticeAtOnce) {
+    TmuxOptions options;
+    options.Term = GetParam();
+    options.Columns = 79;
+    TmuxSession probe({ProbePath}, options);
+    ASSERT_TRUE(probe.WaitForText(TooSmallNotice)) << probe.Capture();
+    probe.Resize(80, 25);
+    ASSERT_TRUE(probe.WaitForText("READY")) << probe.Capture();
+}
+
+TEST(TerminalStartTest, AnUnknownTerminalEndsWithAOneLineMessage) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    TmuxOptions options;
+    options.Term = "no-such-terminal";
+    TmuxSession probe({ProbePath}, options);
+    const std::optional<int> code = probe.WaitForExit();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_NE(*code, 0);
+    EXPECT_LT(*code, 128) << "ended by a signal";
+    EXPECT_EQ(probe.Capture(), "Cartsel: this terminal cannot be used (is TERM right?)");
+    EXPECT_EQ(probe.TerminalModesAfter(), probe.TerminalModesBefore());
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// Cartridge files, an installed copy of cartsel and a pseudo-terminal runner for the proof tests.
+#include "tests/proof/proof_support.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "tests/support/test_support.h"
+
+namespace proof {
+
+namespace {
+
+constexpr std::size_t ImageSize = 0x150;
+constexpr std::size_t TitleOffset = 0x134;
+constexpr std::size_t TitleLength = 16;
+constexpr std::size_t DestinationOffset = 0x14A;
+constexpr std::size_t LicenseeOffset = 0x14B;
+
+constexpr std::array<std::string_view, 13> TitleWords = {"TETRIS", "SUPER MARIOLAND", "X-MEN", "ALLEYWAY",
+                                                         "BATMAN", "KIRBY DREAMLAND", "ZELDA", "METROID II",
+                                                         "PINBALL", "DR.MARIO", "GOLF", "QIX", "YOSHI"};
+
+std::string Padded(int number, int width) {
+    std::string digits = std::to_string(number);
+    while (static_cast<int>(digits.size()) < width) digits.insert(digits.begin(), '0');
+    return digits;
+}
+
+}  // namespace
+
+std::string CartridgeImage(std::string_view title, std::uint8_t destination, std::uint8_t licensee) {
+    std::string image(ImageSize, '\0');
+    image.replace(TitleOffset, title.size() < TitleLength ? title.size() : TitleLength,
+                  title.substr(0, TitleLength));
+    image[DestinationOffset] = static_cast<char>(destination);
+    image[LicenseeOffset] = static_cast<char>(licensee);
+    return image;
+}
+
+void WriteCartridges(const std::filesystem::path& directory, int count) {
+    for (int i = 0; i < count; ++i) {
+        std::string name;
+        switch (i % 4) {
+            case 0:
+                name = "cart" + Padded(i, 3) + ".gb";
+                break;
+            case 1:
+                name = "CART" + Padded(i, 3) + ".GB";
+                break;
+            case 2:
+                name = std::string(1, static_cast<char>('a' + i % 26)) + Padded(i, 3) + ".gb";
+                break;
+            default:
+                name = "Game Number " + std::to_string(i) + ".gb";  // a long host name: its DOS alias shows
+                break;
+        }
+        std::string title(TitleWords[static_cast<std::size_t>(i) % TitleWords.size()]);
+        title += " " + Padded(i, 3);
+        WriteWholeFile(directory / name, CartridgeImage(title, static_cast<std::uint8_t>(i % 2),
+                                                        static_cast<std::uint8_t>(i * 37 % 256)));
+    }
+}
+
+std::filesystem::path InstallCartsel(const std::filesystem::path& directory, bool withLoopBatch) {
+    static std::string loopBatch;
+    const std::filesystem::path bin = directory / "bin";
+    std::filesystem::create_directories(bin);
+    const std::filesystem::path program = bin / "cartsel";
+    std::filesystem::copy_file(CARTAVO_CARTSEL, program, std::filesystem::copy_options::overwrite_existing);
+    if (!withLoopBatch) return program;
+
+    if (loopBatch.empty()) {
+        // The program writes its own loop batch file when it is missing beside it, and ends with 3.
+        PtyProgram first({program.string()}, bin);
+        const std::optional<int> status = first.WaitForExit(std::chrono::seconds(20));
+        if (status != 3) throw std::runtime_error("the first run of cartsel did not write CARTGO.BAT");
+        loopBatch = ReadWholeFile(bin / "CARTGO.BAT");
+        if (loopBatch.empty()) throw std::runtime_error("no CARTGO.BAT beside cartsel after its first run");
+    } else {
+        WriteWholeFile(bin / "CARTGO.BAT", loopBatch);
+    }
+    return program;
+}
+
+PtyProgram::PtyProgram(const std::vector<std::string>& command, const std::filesystem::path& directory,
+                       std::string_view term) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    const std::string termVariable = "TERM=" + std::string(term);
+    const std::string pathVariable = "PATH=/usr/local/bin:/usr/bin:/bin";
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    std::array<char*, 4> environment = {const_cast<char*>(termVariable.c_str()),
+                                        const_cast<char*>("LANG=C.UTF-8"),
+                                        const_cast<char*>(pathVariable.c_str()), nullptr};
+    const std::string where = directory.string();
+
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ < 0) throw std::runtime_error("forkpty failed");
+    if (pid_ == 0) {
+        if (chdir(where.c_str()) != 0) _exit(126);
+        execve(argv[0], argv.data(), environment.data());
+        _exit(127);
+    }
+}
+
+PtyProgram::~PtyProgram() {
+    if (!status_ && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        int ignored = 0;
+        waitpid(pid_, &ignored, 0);
+    }
+    if (master_ >= 0) close(master_);
+}
+
+bool PtyProgram::ReadSome(std::chrono::milliseconds wait) {
+    pollfd request{master_, POLLIN, 0};
+    const int ready = poll(&request, 1, static_cast<int>(wait.count()));
+    if (ready <= 0) return false;
+    char buffer[4096];
+    const ssize_t count = read(master_, buffer, sizeof buffer);
+    if (count <= 0) return false;  // EIO once the program has closed its end
+    output_.append(buffer, static_cast<std::size_t>(count));
+    return true;
+}
+
+std::string PtyProgram::ReadUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+    const std::size_t start = output_.size();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline && ReadSome(quiet)) {
+    }
+    return output_.substr(start);
+}
+
+void PtyProgram::Type(std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = write(master_, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) throw std::runtime_error("cannot write to the pseudo-terminal");
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+std::optional<int> PtyProgram::WaitForExit(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!status_) {
+        int status = 0;
+        const pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            while (ReadSome(std::chrono::milliseconds(0))) {
+            }
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        // Keep reading, so a program that writes much never blocks on a full terminal.
+        ReadSome(std::chrono::milliseconds(20));
+    }
+    return status_;
+}
+
+}  // namespace proof

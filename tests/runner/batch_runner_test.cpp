@@ -1,0 +1,427 @@
+// The batch runner on the loop batch file and the launch batch file as the program writes them, with
+// stand-in programs that record how they were started.
+#include "runner/batch_runner.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "batch/launch_batch.h"
+#include "batch/loop_batch.h"
+#include "catalogue/catalogue.h"
+#include "driver/settings.h"
+#include "host/dos.h"
+#include "host/dos_directory.h"
+#include "screen/console.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string StandIn = CARTAVO_STAND_IN;
+
+std::string Blanks(std::size_t count) {
+    return std::string(count, ' ');
+}
+
+// What the loop batch file shows when the menu program could not be started.
+const std::string MenuNotFoundMessage =
+    "[Cls]\n\nCartavo Critical Error: The 'Cartsel.Exe' executable isn't found in the\n" + Blanks(29) +
+    "current path.\n" + Blanks(28) + "Like the song: 'I can't do without It!'.\n\n\n";
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+class RunnerTest : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        fs::create_directories(bin);
+        fs::create_directories(roms);
+        setenv("RUNNER_LOG", (dir / "log").c_str(), 1);
+        setenv("RUNNER_CODES", (dir / "codes").c_str(), 1);
+        unsetenv("RUNNER_MENU");
+        unsetenv("RUNNER_STATUS");
+        ResetDirectoryCaches();
+    }
+
+    // CARTGO.BAT beside bin/cartsel, written by the program's own writer.
+    void WriteLoopBatchFile() {
+        SetCommandLine((bin / "cartsel").string(), 0, nullptr);
+        StartConsole();
+        try {
+            WriteLoopBatch();
+        } catch (const EndOfRun& end) {
+            ASSERT_EQ(end.ExitCode, 3) << end.Report.View();
+        }
+        ASSERT_TRUE(fs::exists(bin / "CARTGO.BAT"));
+    }
+
+    // TmpBatch.Bat in the ROM directory, written by the program's own writer for a chosen cartridge.
+    void WriteLaunchBatchFile(std::string_view emu, std::string_view romDir, std::string_view filename) {
+        InDirectory in(roms);
+        ResetDirectoryCaches();
+        Aborted = false;
+        EmuPath = emu;
+        RomDir = romDir;
+        Catalogue[0] = CartridgeEntry{};
+        Catalogue[0].Filename = filename;
+        EntryCount = 1;
+        WriteLaunchBatch(0);
+    }
+
+    void Install(const fs::path& target, fs::perms mode = fs::perms::owner_all | fs::perms::group_read |
+                                                          fs::perms::group_exec) const {
+        fs::create_directories(target.parent_path());
+        fs::copy_file(StandIn, target, fs::copy_options::overwrite_existing);
+        fs::permissions(target, mode);
+    }
+
+    void Codes(std::string_view codes) const { dir.Write("codes", codes); }
+
+    RunnerConsole Console() const {
+        const fs::path log = dir / "log";
+        return RunnerConsole{
+            [log](std::string_view text) { WriteWholeFile(log, ReadWholeFile(log) + std::string(text)); },
+            [log] { WriteWholeFile(log, ReadWholeFile(log) + "[Cls]\n"); },
+        };
+    }
+
+    int RunLoopIn(const fs::path& current, const std::vector<std::string>& arguments,
+                  const std::string& searchPath = "") const {
+        InDirectory in(current);
+        return RunLoop(bin.string(), arguments, searchPath, Console());
+    }
+
+    int RunBatch(const std::string& name, const std::vector<std::string>& arguments,
+                 const std::string& searchPath = "") const {
+        InDirectory in(roms);
+        return RunBatchFile(BatchRun{(bin / name).string(), name, arguments, searchPath, Console()});
+    }
+
+    // What the programs and the runner wrote, in order, with the temporary directory as $DIR.
+    std::string Transcript() const {
+        std::string text = dir.Exists("log") ? dir.Read("log") : "";
+        ReplaceAll(text, dir.Path().string(), "$DIR");
+        return text;
+    }
+
+    TempDir dir;
+    fs::path bin = dir / "bin";
+    fs::path roms = dir / "roms";
+};
+
+// ---- The loop batch file and the launch batch file as written --------------------------------------
+
+struct ExitCodeCase {
+    std::string Codes;  // what the menu exits with, visit by visit
+    std::string Path;   // what the loop does then
+    int Status;
+};
+
+TEST_F(RunnerTest, EachExitCodeOfTheMenuTakesItsPathThroughTheLoop) {
+    const std::string menu = "run $DIR/bin/cartsel\n";
+    const std::string game = "[Cls]\nrun gb97 [tetris.gb]\n";
+    const std::vector<ExitCodeCase> cases = {
+        {"0\n", "[Cls]\n" + menu + MenuNotFoundMessage, 0},
+        {"1\n2\n", "[Cls]\n" + menu + game + menu, 2},
+        {"1\n1\n3\n", "[Cls]\n" + menu + game + menu + game + menu, 3},
+        {"2\n", "[Cls]\n" + menu, 2},
+        {"3\n", "[Cls]\n" + menu, 3},
+        {"5\n", "[Cls]\n" + menu, 5},
+        {"100\n", "[Cls]\n" + menu, 100},
+        {"255\n", "[Cls]\n" + menu, 255},
+    };
+    WriteLoopBatchFile();
+    Install(bin / "cartsel");
+    Install(roms / "gb97");
+    WriteWholeFile(roms / "tetris.gb", "cartridge");
+    WriteLaunchBatchFile("GB97.Exe", "", "TETRIS.GB");
+    for (const ExitCodeCase& c : cases) {
+        SCOPED_TRACE("menu exits with " + c.Codes);
+        fs::remove(dir / "log");
+        Codes(c.Codes);
+        EXPECT_EQ(RunLoopIn(roms, {}), c.Status);
+        EXPECT_EQ(Transcript(), c.Path);
+    }
+}
+
+TEST_F(RunnerTest, TheUsersWordsReachTheMenuAsTheyAreOnEveryVisit) {
+    WriteLoopBatchFile();
+    Install(bin / "cartsel");
+    Install(roms / "gb97");
+    WriteWholeFile(roms / "tetris.gb", "cartridge");
+    WriteLaunchBatchFile("GB97.Exe", "", "TETRIS.GB");
+    Codes("1\n2\n");
+    // An empty word is no word, a tenth is not passed on, a word that names a file goes as its host
+    // path, and a "%1" in a word stays as it is.
+    const std::vector<std::string> words = {"-Emu:/usr/games/my emu",
+                                            "a;b&c|d",
+                                            "$(touch pwned)",
+                                            "",
+                                            "100%",
+                                            "%1",
+                                            "TETRIS.GB",
+                                            "8",
+                                            "9",
+                                            "ten"};
+    const std::string menu =
+        "run $DIR/bin/cartsel [-Emu:/usr/games/my emu] [a;b&c|d] [$(touch pwned)] [100%] [%1] [tetris.gb] "
+        "[8] [9]\n";
+    EXPECT_EQ(RunLoopIn(roms, words), 2);
+    EXPECT_EQ(Transcript(), "[Cls]\n" + menu + "[Cls]\nrun gb97 [tetris.gb]\n" + menu);
+    EXPECT_FALSE(fs::exists(roms / "pwned"));
+}
+
+TEST_F(RunnerTest, AMenuThatCannotBeFoundEndsWithTheCriticalErrorMessage) {
+    WriteLoopBatchFile();
+    EXPECT_EQ(RunLoopIn(roms, {}), ProgramNotFoundStatus);
+    EXPECT_EQ(Transcript(), "[Cls]\nBad command or file name\n" + MenuNotFoundMessage);
+}
+
+TEST_F(RunnerTest, WithoutTheLoopBatchFileTheMenuBesideIsStartedOnceToWriteIt) {
+    Install(bin / "cartsel");
+    Codes("3\n");
+    EXPECT_EQ(RunLoopIn(roms, {"-RomDir:x"}), 3);
+    EXPECT_EQ(Transcript(), "run $DIR/bin/cartsel [-RomDir:x]\n");
+
+    fs::remove(bin / "cartsel");
+    fs::remove(dir / "log");
+    EXPECT_EQ(RunLoopIn(roms, {}), ProgramNotFoundStatus);
+    EXPECT_EQ(Transcript(), "Bad command or file name\n");
+}
+
+// ---- Cartridge names: whatever the host name holds, it reaches the emulator as it is ----------------
+
+TEST_F(RunnerTest, CartridgeHostNamesWithShellCharactersAreLaunchedAsThemselves) {
+    const std::set<std::string> hostNames = {
+        "Super Mario Land (World).gb",
+        "it's \"quoted\".gb",
+        "semi;colon & pipe|.gb",
+        "$(touch pwned).gb",
+        "100% %1 %%.gb",
+        "back`touch pwned`.gb",
+        "a  b.gb",
+    };
+    WriteLoopBatchFile();
+    Install(bin / "cartsel");
+    Install(roms / "GB97.EXE");
+    for (const std::string& name : hostNames)
+        WriteWholeFile(roms / name, "cartridge");
+
+    std::vector<std::string> aliases;
+    {
+        InDirectory in(roms);
+        ResetDirectoryCaches();
+        SearchRec search;
+        for (std::uint8_t status = FindFirst(DosPath("*.GB"), AttrReadOnly | AttrArchive, search);
+             status == 0; status = FindNext(search))
+            aliases.emplace_back(search.Name.View());
+    }
+    ASSERT_EQ(aliases.size(), hostNames.size());
+
+    std::set<std::string> received;
+    for (const std::string& alias : aliases) {
+        SCOPED_TRACE(alias);
+        EXPECT_EQ(alias.find_first_of(" \"';&|$`%()"), std::string::npos);
+        WriteLaunchBatchFile("GB97.Exe", "", alias);
+        Codes("1\n2\n");
+        fs::remove(dir / "log");
+        EXPECT_EQ(RunLoopIn(roms, {}), 2);
+        const std::string transcript = Transcript();
+        const std::string start = "[Cls]\nrun GB97.EXE [";
+        const std::size_t at = transcript.find(start);
+        ASSERT_NE(at, std::string::npos) << transcript;
+        const std::size_t end = transcript.find("]\n", at + start.size());
+        received.insert(transcript.substr(at + start.size(), end - at - start.size()));
+    }
+    EXPECT_EQ(received, hostNames);
+    EXPECT_FALSE(fs::exists(roms / "pwned"));
+    EXPECT_FALSE(fs::exists(bin / "pwned"));
+}
+
+struct LaunchCase {
+    std::string Emu;       // the menu's EmuPath, $DIR for the temporary directory
+    std::string RomDir;    // the menu's RomDir, ending in "\" when given
+    std::string Filename;  // the chosen entry
+    std::string Started;   // what the loop then runs
+};
+
+TEST_F(RunnerTest, TheLaunchLineReachesTheEmulatorWithBlanksInItsDirectories) {
+    const std::vector<LaunchCase> cases = {
+        {"GB97.Exe", "", "TETRIS.GB", "run gb97 [tetris.gb]"},
+        {"GB97.Exe", "$DIR/Game Boy\\", "TETRIS.GB", "run gb97 [$DIR/Game Boy/tetris.gb]"},
+        {"GB97.Exe", "C:$DIR/GAME BOY\\", "TETRIS.GB", "run gb97 [$DIR/Game Boy/tetris.gb]"},
+        {"$DIR/My Emu/mgba", "$DIR/Game Boy\\", "TETRIS.GB",
+         "run $DIR/My Emu/mgba [$DIR/Game Boy/tetris.gb]"},
+        {"$DIR/My Emu/mgba", "", "TETRIS.GB", "run $DIR/My Emu/mgba [tetris.gb]"},
+    };
+    WriteLoopBatchFile();
+    Install(bin / "cartsel");
+    Install(roms / "gb97");
+    Install(dir / "My Emu" / "mgba");
+    WriteWholeFile(roms / "tetris.gb", "cartridge");
+    dir.Write("Game Boy/tetris.gb", "cartridge");
+    for (const LaunchCase& c : cases) {
+        SCOPED_TRACE(c.Emu + " " + c.RomDir + c.Filename);
+        std::string emu = c.Emu;
+        std::string romDir = c.RomDir;
+        ReplaceAll(emu, "$DIR", dir.Path().string());
+        ReplaceAll(romDir, "$DIR", dir.Path().string());
+        WriteLaunchBatchFile(emu, romDir, c.Filename);
+        Codes("1\n2\n");
+        fs::remove(dir / "log");
+        EXPECT_EQ(RunLoopIn(roms, {}), 2);
+        EXPECT_EQ(Transcript(),
+                  "[Cls]\nrun $DIR/bin/cartsel\n[Cls]\n" + c.Started + "\nrun $DIR/bin/cartsel\n");
+    }
+}
+
+// ---- Finding programs ---------------------------------------------------------------------------------
+
+struct LookupCase {
+    std::string Typed;               // the program as the batch file names it
+    std::vector<std::string> Files;  // executables under $DIR; a name ending in "-" is not executable
+    std::string Started;             // the one run, or "" for none
+};
+
+TEST_F(RunnerTest, ProgramsAreFoundInTheCurrentThenTheBatchFilesDirectoryThenThePath) {
+    const std::vector<LookupCase> cases = {
+        {"Cartsel.Exe", {"roms/cartsel", "bin/cartsel", "path1/cartsel"}, "cartsel"},
+        {"Cartsel.Exe", {"bin/cartsel", "path1/cartsel"}, "$DIR/bin/cartsel"},
+        {"Cartsel.Exe", {"path2/cartsel"}, "$DIR/path2/cartsel"},
+        {"Cartsel.Exe", {"path1/cartsel", "path2/cartsel"}, "$DIR/path1/cartsel"},
+        {"Cartsel.Exe", {"roms/cartsel-", "bin/cartsel"}, "$DIR/bin/cartsel"},
+        {"CARTSEL", {"bin/Cartsel"}, "$DIR/bin/Cartsel"},
+        {"GB97.Exe", {"roms/GB97.Exe"}, "GB97.Exe"},
+        {"GB97.Exe", {"roms/gb97.exe"}, "gb97.exe"},
+        {"GB97.Exe", {"roms/gb97"}, "gb97"},
+        {"gb97.exe", {"roms/GB97"}, "GB97"},
+        {"GB97.Exe", {"roms/gb97", "bin/gb97.exe"}, "gb97"},
+        {"GB97.Exe", {"roms/gb97.com"}, ""},
+        {"GB97.Exe", {"roms/gb97.exe.bak"}, ""},
+        {"$DIR\\PATH2\\EMU", {"roms/emu", "path2/emu"}, "$DIR/path2/emu"},
+        {"$DIR/path2/emu", {"roms/emu", "path1/emu"}, ""},
+    };
+    const std::string searchPath = (dir / "path1").string() + ":" + (dir / "path2").string();
+    for (const LookupCase& c : cases) {
+        SCOPED_TRACE(c.Typed + " among " + ::testing::PrintToString(c.Files));
+        for (const char* place : {"roms", "bin", "path1", "path2"}) {
+            fs::remove_all(dir / place);
+            fs::create_directories(dir / place);
+        }
+        for (std::string file : c.Files) {
+            const bool executable = file.back() != '-';
+            if (!executable) file.pop_back();
+            Install(dir / file,
+                    executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+        }
+        std::string typed = c.Typed;
+        ReplaceAll(typed, "$DIR", dir.Path().string());
+        WriteWholeFile(bin / "look.bat", "@Echo Off\r\n" + typed + "\r\n");
+        Codes("");
+        fs::remove(dir / "log");
+        RunBatch("look.bat", {}, searchPath);
+        EXPECT_EQ(Transcript(), c.Started.empty() ? "Bad command or file name\n" : "run " + c.Started + "\n");
+    }
+}
+
+TEST_F(RunnerTest, AFileThatIsNoProgramIsNeverHandedToAShell) {
+    dir.Write("roms/broken", "touch pwned\n");
+    fs::permissions(roms / "broken", fs::perms::owner_all);
+    Install(roms / "cartsel");
+    WriteWholeFile(bin / "broken.bat",
+                   "@Echo Off\r\nCartsel.Exe\r\nbroken\r\nIf ErrorLevel 4 Echo still 4\r\n");
+    Codes("4\n");
+    EXPECT_EQ(RunBatch("broken.bat", {}), ProgramNotFoundStatus);
+    EXPECT_EQ(Transcript(), "run cartsel\nBad command or file name\nstill 4\n");
+    EXPECT_FALSE(fs::exists(roms / "pwned"));
+}
+
+// ---- The statements ----------------------------------------------------------------------------------
+
+TEST_F(RunnerTest, StatementsOfTheBatchLanguage) {
+    Install(roms / "dir");
+    Install(roms / "rem");
+    const std::string main =
+        ":* a comment that nothing jumps to\r\n"
+        "@Echo Off\r\n"
+        "echo Hello,  %1 and %2!\r\n"
+        "ECHO:\r\n"
+        "Echo.dot\r\n"
+        "Echo\r\n"
+        "eChO   three blanks, two shown\r\n"
+        "   @ Echo indented\r\n"
+        "goto :SKIP\r\n"
+        "Echo jumped over\r\n"
+        ":skip\r\n"
+        "GoTo Finished1\r\n"
+        "Echo jumped over\r\n"
+        ":FINISHED2 the first eight count\r\n"
+        "Rem a remark\r\n"
+        "Dir\r\n"
+        "Set X=1\r\n"
+        "If Exist x Echo y\r\n"
+        "If ErrorLevel x Echo y\r\n"
+        "Call Sub.Bat a%1 \"%2\"\r\n"
+        "CALL sub\r\n"
+        "Echo back in %0\r\n"
+        "GoTo nowhere\r\n"
+        "Echo after a missing label\r\n";
+    WriteWholeFile(bin / "main.bat", main);
+    // Called batch files are found like programs; this one has no CR before its LFs and no last line end.
+    dir.Write("roms/SUB.BAT", "Echo in %0 with [%1] [%2] [%3]\nGoTo end\nEcho not here\n:end");
+    EXPECT_EQ(RunBatch("main.bat", {"one", "two words"}), 0);
+    EXPECT_EQ(Transcript(),
+              "Hello,  one and two words!\n"
+              "\n"
+              "dot\n"
+              "ECHO is off\n"
+              "  three blanks, two shown\n"
+              "indented\n"
+              "Bad command or file name\n"
+              "Bad command or file name\n"
+              "Bad command or file name\n"
+              "Bad command or file name\n"
+              "Bad command or file name\n"
+              "in Sub.Bat with [aone] [\"two words\"] []\n"
+              "in sub with [] [] []\n"
+              "back in main.bat\n"
+              "Label not found\n");
+}
+
+TEST_F(RunnerTest, ErrorLevelIsTheLastProgramsExitCodeAndTheRunnersStatus) {
+    Install(roms / "cartsel");
+    Install(roms / "other");
+    WriteWholeFile(bin / "levels.bat",
+                   "@Echo Off\r\n"
+                   "Cartsel.Exe\r\n"
+                   "If ErrorLevel 6 Echo six or more\r\n"
+                   "If ErrorLevel 5 Echo five or more\r\n"
+                   "Frobnicate\r\n"
+                   "If ErrorLevel 5 Echo still five\r\n"
+                   "If errorlevel 0 if ERRORLEVEL 5 Echo nested\r\n"
+                   "other\r\n"
+                   "If ErrorLevel 1 Echo not after other\r\n"
+                   "Cartsel.Exe\r\n");
+    Codes("5\n7\n");
+    setenv("RUNNER_STATUS", "0", 1);
+    EXPECT_EQ(RunBatch("levels.bat", {}), 7);
+    EXPECT_EQ(Transcript(),
+              "run cartsel\n"
+              "five or more\n"
+              "Bad command or file name\n"
+              "still five\n"
+              "nested\n"
+              "run other\n"
+              "run cartsel\n");
+}
+
+}  // namespace

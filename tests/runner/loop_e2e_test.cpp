@@ -1,0 +1,156 @@
+// The whole loop in a real terminal: cartgo, the real menu and a stand-in emulator, started as a user
+// starts them, from the build and from an installation.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "tests/support/tmux.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
+const std::string StandIn = CARTAVO_STAND_IN;
+constexpr std::size_t CartridgeSize = 0x8000;
+constexpr std::size_t TitleOffset = 0x134;
+
+std::string Cartridge(std::string_view title) {
+    std::string image(CartridgeSize, '\0');
+    image.replace(TitleOffset, title.size(), title);
+    return image;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+class LoopTest : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+        fs::create_directories(roms);
+        dir.Write("roms/Super Mario Land (World).gb", Cartridge("SUPER MARIOLAND"));
+        dir.Write("roms/tetris.gb", Cartridge("TETRIS"));
+        dir.Write("roms/ZELDA.GB", Cartridge("ZELDA"));
+        fs::copy_file(StandIn, roms / "gb97");
+    }
+
+    // cartsel, cartgo and (unless left out) CARTGO.BAT copied from the build into the directory.
+    void CopyPrograms(const fs::path& bin, bool withLoopBatch) const {
+        fs::create_directories(bin);
+        for (const char* name : {"cartsel", "cartgo"})
+            fs::copy_file(BuildDirectory / name, bin / name);
+        if (withLoopBatch) fs::copy_file(BuildDirectory / "CARTGO.BAT", bin / "CARTGO.BAT");
+    }
+
+    TmuxOptions Options() const {
+        TmuxOptions options;
+        options.Directory = roms;
+        options.Environment = {{"RUNNER_LOG", (dir / "log").string()}};
+        return options;
+    }
+
+    // Waits until the stand-in emulator has been started that many times in all.
+    bool WaitForGames(std::size_t count) const {
+        const auto deadline = std::chrono::steady_clock::now() + TmuxSession::DefaultTimeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Games().size() >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    std::vector<std::string> Games() const {
+        return dir.Exists("log") ? Lines(dir.Read("log")) : std::vector<std::string>{};
+    }
+
+    // Chooses each cartridge in turn by its first letter, and leaves with Esc.
+    void PlayEachCartridge(TmuxSession& session) const {
+        ASSERT_TRUE(session.WaitForText("3 cartridge-files read.")) << session.Capture();
+        std::size_t games = 0;
+        for (const char* letter : {"s", "t", "z"}) {
+            SCOPED_TRACE(letter);
+            session.SendLiteral(letter);
+            session.SendKeys({"Enter"});
+            ASSERT_TRUE(WaitForGames(++games)) << session.Capture();
+            // The menu is back for the next choice.
+            ASSERT_TRUE(session.WaitForText("3 cartridge-files read.")) << session.Capture();
+        }
+        session.SendKeys({"Escape"});
+        EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
+        EXPECT_EQ(Games(), (std::vector<std::string>{"run gb97 [Super Mario Land (World).gb]",
+                                                     "run gb97 [tetris.gb]", "run gb97 [ZELDA.GB]"}));
+        EXPECT_EQ(session.TerminalModesBefore(), session.TerminalModesAfter());
+    }
+
+    TempDir dir;
+    fs::path bin = dir / "bin";
+    fs::path roms = dir / "roms";
+};
+
+TEST_F(LoopTest, EachChosenCartridgeReachesTheEmulatorByItsHostNameAndTheMenuComesBack) {
+    CopyPrograms(bin, true);
+    TmuxSession session({(bin / "cartgo").string()}, Options());
+    PlayEachCartridge(session);
+    EXPECT_EQ(ReadWholeFile(bin / "CARTGO.BAT"), ReadWholeFile(BuildDirectory / "CARTGO.BAT"));
+}
+
+TEST_F(LoopTest, AMissingLoopBatchFileIsWrittenAndTheUserIsToldToStartAgain) {
+    CopyPrograms(bin, false);
+    {
+        TmuxSession session({(bin / "cartgo").string()}, Options());
+        ASSERT_TRUE(session.WaitForText("Now start the Cartavo by executing CARTGO.BAT"))
+            << session.Capture();
+        EXPECT_EQ(session.WaitForExit(), 3);
+        EXPECT_TRUE(session.WaitForText("isn't found in the directory where"));
+    }
+    EXPECT_EQ(ReadWholeFile(bin / "CARTGO.BAT"), ReadWholeFile(BuildDirectory / "CARTGO.BAT"));
+    EXPECT_TRUE(Games().empty());
+
+    TmuxSession again({(bin / "cartgo").string()}, Options());
+    ASSERT_TRUE(again.WaitForText("3 cartridge-files read.")) << again.Capture();
+    again.SendKeys({"Escape"});
+    EXPECT_EQ(again.WaitForExit(), 2);
+}
+
+TEST_F(LoopTest, AnInstalledLoopRunsFromAnyCartridgeDirectoryWithoutWritingToThePrefix) {
+    const fs::path prefix = dir / "prefix";
+    const std::string install = "'" CARTAVO_CMAKE "' --install '" + BuildDirectory.string() + "' --prefix '" +
+                                prefix.string() + "' > '" + (dir / "install.log").string() + "' 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0) << dir.Read("install.log");
+    const fs::path installed = prefix / "bin";
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(installed))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"CARTGO.BAT", "cartgo", "cartsel"}));
+    EXPECT_EQ(ReadWholeFile(installed / "CARTGO.BAT"), ReadWholeFile(BuildDirectory / "CARTGO.BAT"));
+
+    // The prefix as a system directory is to its users: read and run, never write.
+    fs::permissions(installed, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    TmuxSession session({(installed / "cartgo").string()}, Options());
+    PlayEachCartridge(session);
+    names.clear();
+    for (const fs::directory_entry& entry : fs::directory_iterator(installed))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"CARTGO.BAT", "cartgo", "cartsel"}));
+    EXPECT_TRUE(fs::exists(roms / "TmpBatch.Bat"));
+}
+
+}  // namespace
