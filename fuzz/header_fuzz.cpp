@@ -39,8 +39,10 @@ std::string TitleCase(std::string title) {
     return title;
 }
 
-// Host names the DOS side may never see: a backslash or a control byte in them.
-bool MayBeInvisible(std::string_view name) {
+// Host names the DOS side may never see as cartridges: a backslash or a control byte in them, or a
+// leading dot that is the only one (".gb" is a hidden name without extension, not an extension).
+bool MayBeMissing(std::string_view name) {
+    if (name.rfind('.') == 0) return true;
     for (char c : name) {
         const auto byte = static_cast<std::uint8_t>(c);
         if (c == '\\' || byte < 32 || byte == 127) return true;
@@ -111,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Expect(FileMode() == 2, "the access mode is not back to read and write");
     } catch (const EndOfRun& end) {
         if (end.ExitCode == FatalErrorExit) {
-            fuzz::Expect(MayBeInvisible(name), "an ordinary cartridge file was not found");
+            fuzz::Expect(MayBeMissing(name), "an ordinary cartridge file was not found");
         } else {
             fuzz::Expect(end.ExitCode == ReadPastEnd && contents.size() < HeaderEnd, "unexpected end of the scan");
             fuzz::Expect(!end.Report.Empty(), "a checked failure without its report");

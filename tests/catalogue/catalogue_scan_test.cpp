@@ -31,9 +31,8 @@ Text<TextLimit> DosDirectory(const std::filesystem::path& directory) {
 }
 
 std::string GameName(int number) {
-    char name[16];
-    std::snprintf(name, sizeof name, "GAME%03d.GB", number);
-    return name;
+    std::string digits = std::to_string(number);
+    return "GAME" + std::string(digits.size() < 3 ? 3 - digits.size() : 0, '0') + digits + ".GB";
 }
 
 std::string Filename(int position) {

@@ -21,6 +21,8 @@ const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
 const std::string StandIn = CARTAVO_STAND_IN;
 constexpr std::size_t CartridgeSize = 0x8000;
 constexpr std::size_t TitleOffset = 0x134;
+// The first redraw of every visit of the menu shows it.
+constexpr std::string_view FirstMessage = "3 cartridge-files read.";
 
 std::string Cartridge(std::string_view title) {
     std::string image(CartridgeSize, '\0');
@@ -46,7 +48,7 @@ class LoopTest : public ::testing::Test {
         dir.Write("roms/Super Mario Land (World).gb", Cartridge("SUPER MARIOLAND"));
         dir.Write("roms/tetris.gb", Cartridge("TETRIS"));
         dir.Write("roms/ZELDA.GB", Cartridge("ZELDA"));
-        fs::copy_file(StandIn, roms / "gb97");
+        fs::copy_file(StandIn, roms / "gb97.exe");
     }
 
     // cartsel, cartgo and (unless left out) CARTGO.BAT copied from the build into the directory.
@@ -78,22 +80,28 @@ class LoopTest : public ::testing::Test {
         return dir.Exists("log") ? Lines(dir.Read("log")) : std::vector<std::string>{};
     }
 
-    // Chooses each cartridge in turn by its first letter, and leaves with Esc.
+    // Chooses each cartridge in turn: the first is under the bar, the others are found by their first
+    // letter. The menu reads keys only after it has redrawn the screen and emptied the keyboard buffer,
+    // so each key waits for the effect of the one before.
     void PlayEachCartridge(TmuxSession& session) const {
-        ASSERT_TRUE(session.WaitForText("3 cartridge-files read.")) << session.Capture();
         std::size_t games = 0;
-        for (const char* letter : {"s", "t", "z"}) {
+        for (const char* letter : {"", "t", "z"}) {
             SCOPED_TRACE(letter);
-            session.SendLiteral(letter);
+            ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+            if (*letter != '\0') {
+                session.SendLiteral(letter);
+                // The redraw that follows the key empties the message line.
+                ASSERT_TRUE(session.WaitForTextGone(FirstMessage)) << session.Capture();
+            }
             session.SendKeys({"Enter"});
             ASSERT_TRUE(WaitForGames(++games)) << session.Capture();
-            // The menu is back for the next choice.
-            ASSERT_TRUE(session.WaitForText("3 cartridge-files read.")) << session.Capture();
         }
+        // The menu is back after the last game too.
+        ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
         session.SendKeys({"Escape"});
         EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
-        EXPECT_EQ(Games(), (std::vector<std::string>{"run gb97 [Super Mario Land (World).gb]",
-                                                     "run gb97 [tetris.gb]", "run gb97 [ZELDA.GB]"}));
+        EXPECT_EQ(Games(), (std::vector<std::string>{"run gb97.exe [Super Mario Land (World).gb]",
+                                                     "run gb97.exe [tetris.gb]", "run gb97.exe [ZELDA.GB]"}));
         EXPECT_EQ(session.TerminalModesBefore(), session.TerminalModesAfter());
     }
 
@@ -122,7 +130,7 @@ TEST_F(LoopTest, AMissingLoopBatchFileIsWrittenAndTheUserIsToldToStartAgain) {
     EXPECT_TRUE(Games().empty());
 
     TmuxSession again({(bin / "cartgo").string()}, Options());
-    ASSERT_TRUE(again.WaitForText("3 cartridge-files read.")) << again.Capture();
+    ASSERT_TRUE(again.WaitForText(FirstMessage)) << again.Capture();
     again.SendKeys({"Escape"});
     EXPECT_EQ(again.WaitForExit(), 2);
 }
