@@ -18,7 +18,7 @@ template <std::size_t N>
 class Text {
     static_assert(N >= 1 && N <= TextLimit);
 
-public:
+   public:
     static constexpr std::size_t Capacity = N;
 
     constexpr Text() = default;
@@ -34,7 +34,8 @@ public:
         Append(value);
     }
     constexpr void Append(std::string_view value) {
-        for (char c : value) Append(c);
+        for (char c : value)
+            Append(c);
     }
     constexpr void Append(char c) {
         if (length_ < N) chars_[length_++] = c;
@@ -78,7 +79,7 @@ public:
         return View() == other.View();
     }
 
-private:
+   private:
     std::array<char, N> chars_{};
     std::uint8_t length_ = 0;
 };
@@ -102,12 +103,15 @@ constexpr Text<TextLimit> operator+(std::string_view left, const Text<N>& right)
 }
 
 // Only a-z change: accented letters and every other byte stay as they are.
-constexpr char UpperCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+constexpr char UpperCase(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 template <std::size_t N>
 constexpr Text<N> UpperCase(const Text<N>& text) {
     Text<N> upper;
-    for (char c : text.View()) upper.Append(UpperCase(c));
+    for (char c : text.View())
+        upper.Append(UpperCase(c));
     return upper;
 }
 

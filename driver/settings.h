@@ -3,6 +3,6 @@
 
 #include "common/text.h"
 
-extern bool Aborted;              // the user left the browser without choosing
-extern Text<TextLimit> EmuPath;   // the emulator the launch batch file starts
-extern Text<TextLimit> RomDir;    // empty for the current directory, else ending in "\"
+extern bool Aborted;             // the user left the browser without choosing
+extern Text<TextLimit> EmuPath;  // the emulator the launch batch file starts
+extern Text<TextLimit> RomDir;   // empty for the current directory, else ending in "\"

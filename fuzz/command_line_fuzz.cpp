@@ -32,7 +32,8 @@ Scratch Dirs;
 // The words as the program reads them, so only the grammar is compared here, not the host's storage.
 std::vector<std::string> ProgramWords() {
     std::vector<std::string> words;
-    for (int i = 1; i <= ParamCount(); ++i) words.emplace_back(ParamStr(i).View());
+    for (int i = 1; i <= ParamCount(); ++i)
+        words.emplace_back(ParamStr(i).View());
     return words;
 }
 
@@ -49,7 +50,8 @@ std::string ReferenceValue(const std::vector<std::string>& words, std::string_vi
         const std::size_t colon = word.find(':');
         if (word.empty() || (word[0] != '-' && word[0] != '/') || colon == std::string::npos) return "";
         const std::string wordName = word.substr(1, colon - 1).substr(0, NameLimit);
-        if (fuzz::Upper(wordName) == fuzz::Upper(name)) return fuzz::Upper(word.substr(colon + 1)).substr(0, ValueLimit);
+        if (fuzz::Upper(wordName) == fuzz::Upper(name))
+            return fuzz::Upper(word.substr(colon + 1)).substr(0, ValueLimit);
     }
     return "";
 }
@@ -61,8 +63,10 @@ bool IsHelpSwitch(const std::string& word) {
 
 std::string ScreenRow(int row) {
     std::string text;
-    for (int column = 1; column <= ScreenColumns; ++column) text += static_cast<char>(CellAt(column, row).Character);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    for (int column = 1; column <= ScreenColumns; ++column)
+        text += static_cast<char>(CellAt(column, row).Character);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
     return text;
 }
 
@@ -96,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (size == 0) given.clear();
     std::vector<const char*> argv;
-    for (const std::string& word : given) argv.push_back(word.c_str());
+    for (const std::string& word : given)
+        argv.push_back(word.c_str());
 
     SetCommandLine(Dirs.Executable, static_cast<int>(argv.size()), argv.data());
     fuzz::Expect(ParamCount() >= 0 && static_cast<std::size_t>(ParamCount()) <= given.size(), "word count");
@@ -106,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     for (std::string_view name : {"CreateBatch", "createbatch", "Emu", "EMU", "RomDir", "romdir", "X"}) {
-        fuzz::Expect(ParamFlag(Text<15>(name)) == ReferenceFlag(words, name), "ParamFlag differs from the grammar");
+        fuzz::Expect(ParamFlag(Text<15>(name)) == ReferenceFlag(words, name),
+                     "ParamFlag differs from the grammar");
         const Text<240> value = ParamValue(Text<15>(name));
         fuzz::Expect(value.View() == ReferenceValue(words, name), "ParamValue differs from the grammar");
     }

@@ -25,7 +25,8 @@ std::string MakeScratchDirectory(std::string_view purpose) {
 
 std::string DosDirectoryOf(const std::string& hostDirectory) {
     std::string dos;
-    for (char c : hostDirectory) dos += c == '/' ? '\\' : Upper(c);
+    for (char c : hostDirectory)
+        dos += c == '/' ? '\\' : Upper(c);
     if (dos.empty() || dos.back() != '\\') dos += '\\';
     return dos;
 }
@@ -47,6 +48,8 @@ bool FileExists(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
-void RemoveFile(const std::string& path) { unlink(path.c_str()); }
+void RemoveFile(const std::string& path) {
+    unlink(path.c_str());
+}
 
 }  // namespace fuzz

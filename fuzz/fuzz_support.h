@@ -30,10 +30,13 @@ void WriteFile(const std::string& path, std::string_view bytes);
 bool FileExists(const std::string& path);
 void RemoveFile(const std::string& path);
 
-inline char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 inline std::string Upper(std::string_view text) {
     std::string upper(text);
-    for (char& c : upper) c = Upper(c);
+    for (char& c : upper)
+        c = Upper(c);
     return upper;
 }
 

@@ -62,14 +62,16 @@ void CheckEntry(std::string_view contents) {
     const CartridgeEntry& entry = Catalogue[0];
     const std::string_view filename = entry.Filename.View();
     fuzz::Expect(!filename.empty() && filename.size() <= 11, "Filename length");
-    for (char c : filename) fuzz::Expect(IsDosNameCharacter(c), "Filename holds a character DOS names never do");
+    for (char c : filename)
+        fuzz::Expect(IsDosNameCharacter(c), "Filename holds a character DOS names never do");
     fuzz::Expect(filename.size() > 3 && filename.substr(filename.size() - 3) == ".GB", "Filename is no *.GB");
     fuzz::Expect(!entry.Deleted, "Deleted after the scan");
 
     const std::string raw(contents.substr(TitleOffset, TitleLength));
     fuzz::Expect(entry.GameTitle.View() == TitleCase(raw), "GameTitle is not the title area in title case");
-    const auto key = static_cast<std::uint16_t>(static_cast<std::uint8_t>(contents[DestinationOffset]) +
-                                                256 * static_cast<std::uint8_t>(contents[DestinationOffset + 1]));
+    const auto key =
+        static_cast<std::uint16_t>(static_cast<std::uint8_t>(contents[DestinationOffset]) +
+                                   256 * static_cast<std::uint8_t>(contents[DestinationOffset + 1]));
     fuzz::Expect(entry.SoftwareHouse == LookupSoftwareHouse(key), "SoftwareHouse is not the table's name");
     fuzz::Expect(StatusText[0] == "1 cartridge-files read." && StatusText[1].Empty(), "StatusText");
 }
@@ -94,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (c == '/' || c == '\0') c = '_';
     }
     name += upperExtension ? ".GB" : ".gb";
-    const std::string_view contents(reinterpret_cast<const char*>(data + 1 + nameLength), size - 1 - nameLength);
+    const std::string_view contents(reinterpret_cast<const char*>(data + 1 + nameLength),
+                                    size - 1 - nameLength);
     const std::string path = Directory + "/" + name;
     fuzz::WriteFile(path, contents);
 
@@ -115,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (end.ExitCode == FatalErrorExit) {
             fuzz::Expect(MayBeMissing(name), "an ordinary cartridge file was not found");
         } else {
-            fuzz::Expect(end.ExitCode == ReadPastEnd && contents.size() < HeaderEnd, "unexpected end of the scan");
+            fuzz::Expect(end.ExitCode == ReadPastEnd && contents.size() < HeaderEnd,
+                         "unexpected end of the scan");
             fuzz::Expect(!end.Report.Empty(), "a checked failure without its report");
         }
     }

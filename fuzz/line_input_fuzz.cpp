@@ -99,11 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < HeaderBytes + escLength) return 0;
     const std::string escText(reinterpret_cast<const char*>(data + HeaderBytes), escLength);
     std::vector<RawKey> keys;
-    for (std::size_t i = HeaderBytes + escLength; i + 1 < size; i += 2) keys.push_back(RawKey{data[i], data[i + 1]});
+    for (std::size_t i = HeaderBytes + escLength; i + 1 < size; i += 2)
+        keys.push_back(RawKey{data[i], data[i + 1]});
 
     StartConsole();
     for (std::size_t i = 0; i < ScreenMemory.size(); ++i) {
-        ScreenMemory[i] = ScreenCell{static_cast<std::uint8_t>(i * 7 + 3), static_cast<std::uint8_t>(i * 13 % 128)};
+        ScreenMemory[i] =
+            ScreenCell{static_cast<std::uint8_t>(i * 7 + 3), static_cast<std::uint8_t>(i * 13 % 128)};
     }
     Before = ScreenMemory;
     SetAttribute(attribute);
@@ -132,10 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const ScreenCell& cell = CellAt(column, row);
             if (InField(column, row)) {
                 const char shown = model.Buffer[static_cast<std::size_t>(column - field.Column)];
-                fuzz::Expect(cell.Character == static_cast<std::uint8_t>(shown), "the field shows other characters");
+                fuzz::Expect(cell.Character == static_cast<std::uint8_t>(shown),
+                             "the field shows other characters");
                 fuzz::Expect(cell.Attribute == FieldAttribute, "the field is not black on light grey");
             } else {
-                const ScreenCell& old = Before[static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1)];
+                const ScreenCell& old =
+                    Before[static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1)];
                 fuzz::Expect(cell.Character == old.Character && cell.Attribute == old.Attribute,
                              "LineInput wrote outside its field");
             }

@@ -20,7 +20,9 @@ struct ConsoleState {
 
 ConsoleState Console;
 
-void ShowCursorPosition() { HostSetCursor(Console.Column, Console.Row, Console.CursorVisible); }
+void ShowCursorPosition() {
+    HostSetCursor(Console.Column, Console.Row, Console.CursorVisible);
+}
 
 void ScrollWindowUp() {
     for (int row = Console.WindowTop; row < Console.WindowBottom; ++row) {
@@ -76,9 +78,13 @@ void SetBackground(std::uint8_t colour) {
     Console.Attribute = static_cast<std::uint8_t>((Console.Attribute & 0x0F) | ((colour & 0x07) << 4));
 }
 
-std::uint8_t CurrentAttribute() { return Console.Attribute; }
+std::uint8_t CurrentAttribute() {
+    return Console.Attribute;
+}
 
-void SetAttribute(std::uint8_t attribute) { Console.Attribute = static_cast<std::uint8_t>(attribute & 0x7F); }
+void SetAttribute(std::uint8_t attribute) {
+    Console.Attribute = static_cast<std::uint8_t>(attribute & 0x7F);
+}
 
 void SetWindow(int left, int top, int right, int bottom) {
     if (left < 1 || top < 1 || right > ScreenColumns || bottom > ScreenRows || left > right || top > bottom) {
@@ -108,32 +114,40 @@ void ClearWindow() {
 void MoveCursor(int column, int row) {
     const int screenColumn = Console.WindowLeft + column - 1;
     const int screenRow = Console.WindowTop + row - 1;
-    if (column < 1 || row < 1 || screenColumn > Console.WindowRight || screenRow > Console.WindowBottom) return;
+    if (column < 1 || row < 1 || screenColumn > Console.WindowRight || screenRow > Console.WindowBottom)
+        return;
     Console.Column = screenColumn;
     Console.Row = screenRow;
     ShowCursorPosition();
 }
 
-int CursorColumn() { return Console.Column - Console.WindowLeft + 1; }
+int CursorColumn() {
+    return Console.Column - Console.WindowLeft + 1;
+}
 
-int CursorRow() { return Console.Row - Console.WindowTop + 1; }
+int CursorRow() {
+    return Console.Row - Console.WindowTop + 1;
+}
 
 void WriteChar(char ch, int width) {
     HostCheckBreak();
-    for (int i = 1; i < width; ++i) PutGlyph(' ');
+    for (int i = 1; i < width; ++i)
+        PutGlyph(' ');
     PutGlyph(ch);
     Written();
 }
 
 void WriteText(std::string_view text) {
     HostCheckBreak();
-    for (char ch : text) PutGlyph(ch);
+    for (char ch : text)
+        PutGlyph(ch);
     Written();
 }
 
 void WriteLine(std::string_view text) {
     HostCheckBreak();
-    for (char ch : text) PutGlyph(ch);
+    for (char ch : text)
+        PutGlyph(ch);
     NewLine();
     Written();
 }

@@ -58,7 +58,9 @@ void SetAttribute(std::uint8_t attribute);  // puts a saved attribute back
 // Output window, 1-based screen columns and rows.
 void SetWindow(int left, int top, int right, int bottom);
 void ClearWindow();  // spaces in the current attribute, cursor to the window's top left
-inline void ClearScreen() { ClearWindow(); }
+inline void ClearScreen() {
+    ClearWindow();
+}
 
 // Window-relative, 1-based; a position outside the window is ignored.
 void MoveCursor(int column, int row);

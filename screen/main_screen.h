@@ -8,5 +8,5 @@
 void DrawMainScreen();
 Text<TextLimit> DescrambleText(std::string_view stored);
 // The plain texts of the title line, each passed through DescrambleText at every use.
-Text<11> ProductName();   // "The Cartavo"
+Text<11> ProductName();  // "The Cartavo"
 Text<23> CreditText();

@@ -77,8 +77,8 @@ struct HeapUse {
 bool FromExceptionAllocation(std::size_t site) {
     for (int frame = 1; frame < Heap.Depths[site] && frame <= 3; ++frame) {
         Dl_info info{};
-        if (dladdr(Heap.Frames[site][static_cast<std::size_t>(frame)], &info) != 0 && info.dli_sname != nullptr &&
-            std::string_view(info.dli_sname) == "__cxa_allocate_exception") {
+        if (dladdr(Heap.Frames[site][static_cast<std::size_t>(frame)], &info) != 0 &&
+            info.dli_sname != nullptr && std::string_view(info.dli_sname) == "__cxa_allocate_exception") {
             return true;
         }
     }
@@ -129,7 +129,9 @@ int posix_memalign(void** block, std::size_t alignment, std::size_t size) noexce
     *block = __libc_memalign(alignment, size);
     return *block == nullptr ? ENOMEM : 0;
 }
-void free(void* block) noexcept { __libc_free(block); }
+void free(void* block) noexcept {
+    __libc_free(block);
+}
 }
 
 void* operator new(std::size_t size) {
@@ -152,10 +154,18 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     CountAllocation();
     return __libc_malloc(size == 0 ? 1 : size);
 }
-void operator delete(void* block) noexcept { __libc_free(block); }
-void operator delete[](void* block) noexcept { __libc_free(block); }
-void operator delete(void* block, std::size_t) noexcept { __libc_free(block); }
-void operator delete[](void* block, std::size_t) noexcept { __libc_free(block); }
+void operator delete(void* block) noexcept {
+    __libc_free(block);
+}
+void operator delete[](void* block) noexcept {
+    __libc_free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    __libc_free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    __libc_free(block);
+}
 
 namespace {
 
@@ -190,7 +200,8 @@ std::vector<RawKey> BrowserScript() {
             keys.push_back(ScriptKey(KeyCtrlS));
         } else if (pick < 75) {
             keys.push_back(ScriptKey(KeyCtrlD));
-            keys.push_back(ScriptKey(random.Below(2) == 0 ? static_cast<KeyCode>('N') : static_cast<KeyCode>(KeyRight)));
+            keys.push_back(
+                ScriptKey(random.Below(2) == 0 ? static_cast<KeyCode>('N') : static_cast<KeyCode>(KeyRight)));
             keys.push_back(ScriptKey(static_cast<KeyCode>(random.Below(2) == 0 ? KeyEsc : KeyEnter)));
         } else if (pick < 80) {
             keys.push_back(ScriptKey(KeyCtrlR));

@@ -26,13 +26,14 @@ constexpr std::size_t TitleLength = 16;
 constexpr std::size_t DestinationOffset = 0x14A;
 constexpr std::size_t LicenseeOffset = 0x14B;
 
-constexpr std::array<std::string_view, 13> TitleWords = {"TETRIS", "SUPER MARIOLAND", "X-MEN", "ALLEYWAY",
-                                                         "BATMAN", "KIRBY DREAMLAND", "ZELDA", "METROID II",
-                                                         "PINBALL", "DR.MARIO", "GOLF", "QIX", "YOSHI"};
+constexpr std::array<std::string_view, 13> TitleWords = {
+    "TETRIS",  "SUPER MARIOLAND", "X-MEN", "ALLEYWAY", "BATMAN", "KIRBY DREAMLAND", "ZELDA", "METROID II",
+    "PINBALL", "DR.MARIO",        "GOLF",  "QIX",      "YOSHI"};
 
 std::string Padded(int number, int width) {
     std::string digits = std::to_string(number);
-    while (static_cast<int>(digits.size()) < width) digits.insert(digits.begin(), '0');
+    while (static_cast<int>(digits.size()) < width)
+        digits.insert(digits.begin(), '0');
     return digits;
 }
 
@@ -100,7 +101,8 @@ PtyProgram::PtyProgram(const std::vector<std::string>& command, const std::files
     const std::string termVariable = "TERM=" + std::string(term);
     const std::string pathVariable = "PATH=/usr/local/bin:/usr/bin:/bin";
     std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     std::array<char*, 4> environment = {const_cast<char*>(termVariable.c_str()),
                                         const_cast<char*>("LANG=C.UTF-8"),
@@ -136,10 +138,23 @@ bool PtyProgram::ReadSome(std::chrono::milliseconds wait) {
     return true;
 }
 
-std::string PtyProgram::ReadUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+std::string PtyProgram::ReadResponse(std::chrono::milliseconds quiet, std::chrono::milliseconds limit,
+                                     std::string_view awaited) {
     const std::size_t start = output_.size();
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline && ReadSome(quiet)) {
+    const auto left = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                     std::chrono::steady_clock::now());
+    };
+    // A slow machine may take long for the first byte, or for the awaited text; only the end of a
+    // response is told by the quiet after it.
+    while (left().count() > 0 && output_.size() == start) {
+        if (!ReadSome(left())) break;
+    }
+    while (left().count() > 0 && !awaited.empty() && output_.find(awaited, start) == std::string::npos) {
+        if (!ReadSome(left())) break;
+    }
+    while (left().count() > 0 && ReadSome(quiet)) {
     }
     return output_.substr(start);
 }

@@ -27,7 +27,8 @@ struct SplitMix {
 };
 
 // A cartridge image long enough for its header: the title area, destination and old licensee codes.
-std::string CartridgeImage(std::string_view title, std::uint8_t destination = 0x01, std::uint8_t licensee = 0x33);
+std::string CartridgeImage(std::string_view title, std::uint8_t destination = 0x01,
+                           std::uint8_t licensee = 0x33);
 
 // Writes count cartridge files into the directory: varied names (some lower case, some long host
 // names that get aliases), titles and software houses, so every sort order and type-to-find has work.
@@ -39,22 +40,25 @@ std::filesystem::path InstallCartsel(const std::filesystem::path& directory, boo
 
 // One program run in a pseudo-terminal of 80x25, TERM=xterm-256color.
 class PtyProgram {
-public:
+   public:
     PtyProgram(const std::vector<std::string>& command, const std::filesystem::path& directory,
                std::string_view term = "xterm-256color");
     ~PtyProgram();
     PtyProgram(const PtyProgram&) = delete;
     PtyProgram& operator=(const PtyProgram&) = delete;
 
-    // Everything the program writes until it has written nothing for `quiet` (or `limit` has passed).
-    std::string ReadUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
+    // What the program writes in answer to something: the wait for its first byte (up to `limit`), then
+    // everything until it has written nothing for `quiet`. When `awaited` is given, reading goes on
+    // until that text has come as well.
+    std::string ReadResponse(std::chrono::milliseconds quiet, std::chrono::milliseconds limit,
+                             std::string_view awaited = {});
     void Type(std::string_view bytes);
     // The exit status (128 + n after signal n), or nullopt when it has not ended within the timeout;
     // what it writes meanwhile is kept in Output().
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
     const std::string& Output() const { return output_; }
 
-private:
+   private:
     bool ReadSome(std::chrono::milliseconds wait);
 
     pid_t pid_ = -1;

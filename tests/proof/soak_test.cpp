@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -35,8 +35,9 @@ constexpr int GameTitleColumn = 26;
 constexpr int GameTitleWidth = 16;
 constexpr int SoftwareHouseColumn = 46;
 constexpr int SoftwareHouseWidth = 25;
-constexpr std::array<std::array<int, 2>, 3> ListFields = {
-    {{FilenameColumn, FilenameWidth}, {GameTitleColumn, GameTitleWidth}, {SoftwareHouseColumn, SoftwareHouseWidth}}};
+constexpr std::array<std::array<int, 2>, 3> ListFields = {{{FilenameColumn, FilenameWidth},
+                                                           {GameTitleColumn, GameTitleWidth},
+                                                           {SoftwareHouseColumn, SoftwareHouseWidth}}};
 constexpr std::array<int, 2> MessageRows = {21, 22};
 constexpr int MessageFirstColumn = 4;  // a message of 70 or 71 characters starts on the box's frame
 constexpr int MessageLastColumn = 76;
@@ -73,7 +74,8 @@ Soak* Current = nullptr;
 // Whether the screen shows the text from the column on; read in place, since it runs at every key.
 bool ShowsAt(int column, int row, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (CellAt(column + static_cast<int>(i), row).Character != static_cast<std::uint8_t>(text[i])) return false;
+        if (CellAt(column + static_cast<int>(i), row).Character != static_cast<std::uint8_t>(text[i]))
+            return false;
     }
     return true;
 }
@@ -93,7 +95,9 @@ Dialogue DialogueShown() {
     return Dialogue::Browsing;
 }
 
-std::size_t CellIndex(int column, int row) { return static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1); }
+std::size_t CellIndex(int column, int row) {
+    return static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1);
+}
 
 // Cells the browser and its commands may write: the fields of the list rows in use, the message lines and
 // the help bar. Everything else must stay as the main screen drew it.
@@ -101,7 +105,8 @@ void MarkChangeable(Soak& soak, int visibleRows) {
     std::array<bool, ScreenColumns * ScreenRows> changeable{};
     for (int row = FirstListRow; row < FirstListRow + visibleRows; ++row) {
         for (const auto& field : ListFields) {
-            for (int column = field[0]; column < field[0] + field[1]; ++column) changeable[CellIndex(column, row)] = true;
+            for (int column = field[0]; column < field[0] + field[1]; ++column)
+                changeable[CellIndex(column, row)] = true;
         }
     }
     for (int row : MessageRows) {
@@ -109,7 +114,8 @@ void MarkChangeable(Soak& soak, int visibleRows) {
             changeable[CellIndex(column, row)] = true;
         }
     }
-    for (int column = 1; column <= ScreenColumns; ++column) changeable[CellIndex(column, HelpBarRow)] = true;
+    for (int column = 1; column <= ScreenColumns; ++column)
+        changeable[CellIndex(column, HelpBarRow)] = true;
 
     soak.FixedRuns.clear();
     for (std::size_t i = 0; i < changeable.size();) {
@@ -118,7 +124,8 @@ void MarkChangeable(Soak& soak, int visibleRows) {
             continue;
         }
         const std::size_t first = i;
-        while (i < changeable.size() && !changeable[i]) ++i;
+        while (i < changeable.size() && !changeable[i])
+            ++i;
         soak.FixedRuns.emplace_back(first, i - first);
     }
 }
@@ -141,7 +148,8 @@ std::string CheckBrowser(const Soak& soak, Dialogue dialogue) {
     if (state.LastShownRow < FirstListRow || state.LastShownRow > FirstListRow + visibleRows - 1) {
         return "LastShownRow out of the list";
     }
-    if (state.BarRow < FirstListRow || state.BarRow > state.LastShownRow) return "BarRow outside 6..LastShownRow";
+    if (state.BarRow < FirstListRow || state.BarRow > state.LastShownRow)
+        return "BarRow outside 6..LastShownRow";
     if (state.TopEntry + state.BarRow - FirstListRow >= EntryCount) return "no entry under the bar";
     const int lastShown = std::min(state.TopEntry + visibleRows - 1, EntryCount - 1);
     if (state.LastShownEntry != lastShown) return "LastShownEntry";
@@ -159,7 +167,8 @@ std::string CheckBrowser(const Soak& soak, Dialogue dialogue) {
         }
         for (const auto& field : ListFields) {
             for (int column = field[0]; column < field[0] + field[1]; ++column) {
-                if (CellAt(column, row).Attribute != attribute) return "row " + std::to_string(row) + " colours";
+                if (CellAt(column, row).Attribute != attribute)
+                    return "row " + std::to_string(row) + " colours";
             }
         }
     }
@@ -178,7 +187,8 @@ std::string CheckBrowser(const Soak& soak, Dialogue dialogue) {
     const ScriptedCursor cursor = CursorState();
     if (dialogue == Dialogue::Browsing) {
         if (cursor.Visible) return "cursor visible while browsing";
-        if (!RowIs(HelpBarRow, state.HelpSet == 1 ? HelpSet1 : HelpSet2)) return "help bar is not the set of HelpSet";
+        if (!RowIs(HelpBarRow, state.HelpSet == 1 ? HelpSet1 : HelpSet2))
+            return "help bar is not the set of HelpSet";
     } else if (!cursor.Visible) {
         return "cursor hidden while a dialogue waits";
     }
@@ -189,7 +199,8 @@ KeyCode AnyKeyBut(SplitMix& random, std::initializer_list<KeyCode> excluded) {
     for (;;) {
         const auto key = static_cast<KeyCode>(random.Below(256));
         bool allowed = true;
-        for (KeyCode no : excluded) allowed = allowed && key != no;
+        for (KeyCode no : excluded)
+            allowed = allowed && key != no;
         if (allowed) return key;
     }
 }
@@ -258,12 +269,13 @@ void NextKey() {
 
 std::multiset<std::string> Filenames() {
     std::multiset<std::string> names;
-    for (int i = 0; i < EntryCount; ++i) names.insert(std::string(Catalogue[static_cast<std::size_t>(i)].Filename.View()));
+    for (int i = 0; i < EntryCount; ++i)
+        names.insert(std::string(Catalogue[static_cast<std::size_t>(i)].Filename.View()));
     return names;
 }
 
 class BrowserSoak : public ::testing::TestWithParam<int> {
-protected:
+   protected:
     void TearDown() override {
         SetKeyReadHook(nullptr);
         Current = nullptr;
@@ -320,7 +332,8 @@ TEST_P(BrowserSoak, InvariantsHoldAfterEveryRandomKey) {
     EXPECT_TRUE(Aborted);
     // Nothing was deleted or renamed: every dialogue was answered No or left with Esc.
     EXPECT_EQ(Filenames(), before);
-    for (int i = 0; i < EntryCount; ++i) EXPECT_FALSE(Catalogue[static_cast<std::size_t>(i)].Deleted);
+    for (int i = 0; i < EntryCount; ++i)
+        EXPECT_FALSE(Catalogue[static_cast<std::size_t>(i)].Deleted);
     EXPECT_EQ(static_cast<int>(std::distance(std::filesystem::directory_iterator(roms.Path()),
                                              std::filesystem::directory_iterator())),
               count);

@@ -29,17 +29,17 @@ TEST(TerminalCost, OneDownCostsLessThanATenthOfTheFirstFrame) {
     WriteWholeFile(roms / "GB97.EXE", "");
 
     proof::PtyProgram run({program.string()}, roms);
-    const std::string frame = run.ReadUntilQuiet(400ms, 10s);
+    const std::string frame = run.ReadResponse(300ms, 20s, "cartridge-files read.");
     ASSERT_NE(frame.find("cartridge-files read."), std::string::npos) << "no browser on the terminal";
     run.Type(DownKey);
-    const std::string down = run.ReadUntilQuiet(300ms, 5s);
+    const std::string down = run.ReadResponse(300ms, 5s);
     run.Type(PgDnKey);
-    const std::string pageDown = run.ReadUntilQuiet(300ms, 5s);
+    const std::string pageDown = run.ReadResponse(300ms, 5s);
     run.Type(EscKey);
     EXPECT_EQ(run.WaitForExit(5s), std::optional<int>(2));
 
-    std::cout << "bytes to the terminal: first frame " << frame.size() << ", Down " << down.size() << ", PgDn "
-              << pageDown.size() << "\n";
+    std::cout << "bytes to the terminal: first frame " << frame.size() << ", Down " << down.size()
+              << ", PgDn " << pageDown.size() << "\n";
     RecordProperty("FirstFrameBytes", static_cast<int>(frame.size()));
     RecordProperty("DownBytes", static_cast<int>(down.size()));
     RecordProperty("PgDnBytes", static_cast<int>(pageDown.size()));

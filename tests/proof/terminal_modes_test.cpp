@@ -56,7 +56,9 @@ const std::vector<Ending>& Endings() {
     return endings;
 }
 
-void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.Name; }
+void PrintTo(const Ending& ending, std::ostream* out) {
+    *out << ending.Name;
+}
 
 class TerminalModes : public ::testing::TestWithParam<Ending> {};
 
@@ -64,7 +66,8 @@ TEST_P(TerminalModes, AreThoseFromBeforeTheRun) {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
     const Ending& ending = GetParam();
     TempDir place;
-    const std::filesystem::path program = proof::InstallCartsel(place.Path(), ending.Place != Setup::NoLoopBatch);
+    const std::filesystem::path program =
+        proof::InstallCartsel(place.Path(), ending.Place != Setup::NoLoopBatch);
     const std::filesystem::path roms = place / "roms";
     std::filesystem::create_directories(roms / "empty");
     if (ending.Place != Setup::NoCartridges) proof::WriteCartridges(roms, Cartridges);

@@ -1,9 +1,13 @@
 // The whole loop in a real terminal: cartgo, the real menu and a stand-in emulator, started as a user
 // starts them, from the build and from an installation.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,10 +23,14 @@ namespace {
 
 const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
 const std::string StandIn = CARTAVO_STAND_IN;
+const std::string SetPriv = "/usr/bin/setpriv";
+constexpr int Nobody = 65534;
 constexpr std::size_t CartridgeSize = 0x8000;
 constexpr std::size_t TitleOffset = 0x134;
 // The first redraw of every visit of the menu shows it.
-constexpr std::string_view FirstMessage = "3 cartridge-files read.";
+constexpr std::string_view FirstMessage = "4 cartridge-files read.";
+// A host name that a shell would take apart; the menu lists it by its alias, which sorts first.
+constexpr const char* ShellName = "it's a \"$(touch pwned)\" & b|c;d `touch pwned` 100%.gb";
 
 std::string Cartridge(std::string_view title) {
     std::string image(CartridgeSize, '\0');
@@ -47,6 +55,7 @@ class LoopTest : public ::testing::Test {
         fs::create_directories(roms);
         dir.Write("roms/Super Mario Land (World).gb", Cartridge("SUPER MARIOLAND"));
         dir.Write("roms/tetris.gb", Cartridge("TETRIS"));
+        dir.Write(std::string("roms/") + ShellName, Cartridge("SHELL"));
         dir.Write("roms/ZELDA.GB", Cartridge("ZELDA"));
         fs::copy_file(StandIn, roms / "gb97.exe");
     }
@@ -62,7 +71,7 @@ class LoopTest : public ::testing::Test {
     TmuxOptions Options() const {
         TmuxOptions options;
         options.Directory = roms;
-        options.Environment = {{"RUNNER_LOG", (dir / "log").string()}};
+        options.Environment = {{"RUNNER_LOG", (dir / "log").string()}, {"RUNNER_TTY", "1"}};
         return options;
     }
 
@@ -85,9 +94,10 @@ class LoopTest : public ::testing::Test {
     // so each key waits for the effect of the one before.
     void PlayEachCartridge(TmuxSession& session) const {
         std::size_t games = 0;
-        for (const char* letter : {"", "t", "z"}) {
+        for (const char* letter : {"", "s", "t", "z"}) {
             SCOPED_TRACE(letter);
             ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+            EXPECT_NE(session.Capture().find("ITSA~"), std::string::npos) << session.Capture();
             if (*letter != '\0') {
                 session.SendLiteral(letter);
                 // The redraw that follows the key empties the message line.
@@ -100,9 +110,12 @@ class LoopTest : public ::testing::Test {
         ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
         session.SendKeys({"Escape"});
         EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
-        EXPECT_EQ(Games(), (std::vector<std::string>{"run gb97.exe [Super Mario Land (World).gb]",
-                                                     "run gb97.exe [tetris.gb]", "run gb97.exe [ZELDA.GB]"}));
+        EXPECT_EQ(Games(), (std::vector<std::string>{"run gb97.exe [" + std::string(ShellName) + "] {cooked}",
+                                                     "run gb97.exe [Super Mario Land (World).gb] {cooked}",
+                                                     "run gb97.exe [tetris.gb] {cooked}",
+                                                     "run gb97.exe [ZELDA.GB] {cooked}"}));
         EXPECT_EQ(session.TerminalModesBefore(), session.TerminalModesAfter());
+        EXPECT_FALSE(fs::exists(roms / "pwned"));
     }
 
     TempDir dir;
@@ -115,6 +128,29 @@ TEST_F(LoopTest, EachChosenCartridgeReachesTheEmulatorByItsHostNameAndTheMenuCom
     TmuxSession session({(bin / "cartgo").string()}, Options());
     PlayEachCartridge(session);
     EXPECT_EQ(ReadWholeFile(bin / "CARTGO.BAT"), ReadWholeFile(BuildDirectory / "CARTGO.BAT"));
+}
+
+TEST_F(LoopTest, CtrlCEndsTheGameButNotTheLoop) {
+    CopyPrograms(bin, true);
+    TmuxOptions options = Options();
+    options.Environment.emplace_back("RUNNER_PAUSE", "1");
+    TmuxSession session({(bin / "cartgo").string()}, options);
+    ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+    session.SendKeys({"Enter"});
+    ASSERT_TRUE(WaitForGames(1)) << session.Capture();
+    // Ctrl+C in a terminal game reaches the whole foreground group, the runner included. It is sent to
+    // both by hand, since the test's own wrapper shell around the runner would fall to it too.
+    const int runner = session.ProgramPid();
+    std::ifstream childrenList("/proc/" + std::to_string(runner) + "/task/" + std::to_string(runner) +
+                               "/children");
+    int game = 0;
+    ASSERT_TRUE(childrenList >> game);
+    ASSERT_EQ(kill(runner, SIGINT), 0);
+    ASSERT_EQ(kill(game, SIGINT), 0);
+    ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+    session.SendKeys({"Escape"});
+    EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
+    EXPECT_EQ(session.TerminalModesBefore(), session.TerminalModesAfter());
 }
 
 TEST_F(LoopTest, AMissingLoopBatchFileIsWrittenAndTheUserIsToldToStartAgain) {
@@ -148,17 +184,34 @@ TEST_F(LoopTest, AnInstalledLoopRunsFromAnyCartridgeDirectoryWithoutWritingToThe
     EXPECT_EQ(names, (std::vector<std::string>{"CARTGO.BAT", "cartgo", "cartsel"}));
     EXPECT_EQ(ReadWholeFile(installed / "CARTGO.BAT"), ReadWholeFile(BuildDirectory / "CARTGO.BAT"));
 
-    // The prefix as a system directory is to its users: read and run, never write.
-    fs::permissions(installed, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    TmuxSession session({(installed / "cartgo").string()}, Options());
+    // The prefix as a system directory is to its users: read and run, never write. Root may write
+    // anywhere, so as root the loop runs as nobody.
+    const fs::perms readAndRun = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(installed, readAndRun);
+    std::vector<std::string> command = {(installed / "cartgo").string()};
+    if (geteuid() == 0) {
+        ASSERT_TRUE(fs::exists(SetPriv)) << "running as root needs setpriv to run the loop as another user";
+        command.insert(command.begin(), {SetPriv, "--reuid=" + std::to_string(Nobody),
+                                         "--regid=" + std::to_string(Nobody), "--clear-groups", "--"});
+        for (const fs::path& path : {dir.Path(), prefix, installed.parent_path()})
+            fs::permissions(path, readAndRun | fs::perms::owner_write);
+        fs::permissions(roms, fs::perms::all);
+        dir.Write("log", "");
+        fs::permissions(dir / "log", fs::perms::all);
+    }
+    TmuxSession session(command, Options());
     PlayEachCartridge(session);
     names.clear();
     for (const fs::directory_entry& entry : fs::directory_iterator(installed))
         names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"CARTGO.BAT", "cartgo", "cartsel"}));
-    EXPECT_TRUE(fs::exists(roms / "TmpBatch.Bat"));
+    struct stat launchBatch {};
+    ASSERT_EQ(stat((roms / "TmpBatch.Bat").c_str(), &launchBatch), 0);
+    if (geteuid() == 0) {
+        EXPECT_EQ(launchBatch.st_uid, static_cast<uid_t>(Nobody));
+    }
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ TempDir::~TempDir() {
     // Read-only files and directories must not keep the tree alive.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow,
-                                     ignored);
+        std::filesystem::permissions(
+            it->path(), std::filesystem::perms::owner_all,
+            std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow, ignored);
     }
     std::filesystem::remove_all(path_, ignored);
 }
@@ -33,14 +33,17 @@ void TempDir::Write(std::string_view name, std::string_view bytes) const {
     WriteWholeFile(file, bytes);
 }
 
-std::string TempDir::Read(std::string_view name) const { return ReadWholeFile(path_ / name); }
+std::string TempDir::Read(std::string_view name) const {
+    return ReadWholeFile(path_ / name);
+}
 
 bool TempDir::Exists(std::string_view name) const {
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::symlink_status(path_ / name, ignored));
 }
 
-InDirectory::InDirectory(const std::filesystem::path& directory) : previous_(std::filesystem::current_path()) {
+InDirectory::InDirectory(const std::filesystem::path& directory)
+    : previous_(std::filesystem::current_path()) {
     std::filesystem::current_path(directory);
 }
 
@@ -63,16 +66,22 @@ void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
 
 std::string ScreenRowBytes(int row) {
     std::string bytes;
-    for (int column = 1; column <= ScreenColumns; ++column) bytes += static_cast<char>(CellAt(column, row).Character);
+    for (int column = 1; column <= ScreenColumns; ++column)
+        bytes += static_cast<char>(CellAt(column, row).Character);
     return bytes;
 }
 
 std::string ScreenRowText(int row) {
     std::string bytes = ScreenRowBytes(row);
-    while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
+    while (!bytes.empty() && bytes.back() == ' ')
+        bytes.pop_back();
     return bytes;
 }
 
-std::uint8_t ScreenAttribute(int column, int row) { return CellAt(column, row).Attribute; }
+std::uint8_t ScreenAttribute(int column, int row) {
+    return CellAt(column, row).Attribute;
+}
 
-char ScreenCharacter(int column, int row) { return static_cast<char>(CellAt(column, row).Character); }
+char ScreenCharacter(int column, int row) {
+    return static_cast<char>(CellAt(column, row).Character);
+}

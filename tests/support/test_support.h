@@ -8,7 +8,7 @@
 
 // A new empty directory under the system's temporary directory, removed with everything in it.
 class TempDir {
-public:
+   public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -21,19 +21,19 @@ public:
     std::string Read(std::string_view name) const;
     bool Exists(std::string_view name) const;
 
-private:
+   private:
     std::filesystem::path path_;
 };
 
 // Makes the directory current for the lifetime of the guard.
 class InDirectory {
-public:
+   public:
     explicit InDirectory(const std::filesystem::path& directory);
     ~InDirectory();
     InDirectory(const InDirectory&) = delete;
     InDirectory& operator=(const InDirectory&) = delete;
 
-private:
+   private:
     std::filesystem::path previous_;
 };
 
