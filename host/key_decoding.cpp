@@ -31,7 +31,6 @@ constexpr std::array<std::uint8_t, 26> LetterScanCodes = {30, 48, 46, 32, 18, 33
                                                           49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 constexpr std::uint8_t CharBackspace = 8;
-constexpr std::uint8_t CharTab = 9;
 constexpr std::uint8_t CharLineFeed = 10;
 constexpr std::uint8_t CharEnter = 13;
 constexpr std::uint8_t CharDelete = 127;

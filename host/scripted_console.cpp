@@ -33,21 +33,27 @@ RawKey ScriptKey(KeyCode code) {
     return RawKey{0, static_cast<std::uint8_t>(code - 128)};
 }
 
-RawKey ScriptChar(std::uint8_t character) { return RawKey{character, 0}; }
+RawKey ScriptChar(std::uint8_t character) {
+    return RawKey{character, 0};
+}
 
 void SetKeyScript(const RawKey* keys, std::size_t count) {
     Script.Count = 0;
     Script.Next = 0;
-    for (std::size_t i = 0; i < count && Script.Count < ScriptCapacity; ++i) Script.Keys[Script.Count++] = keys[i];
+    for (std::size_t i = 0; i < count && Script.Count < ScriptCapacity; ++i)
+        Script.Keys[Script.Count++] = keys[i];
 }
 
-void SetKeyScript(std::initializer_list<RawKey> keys) { SetKeyScript(keys.begin(), keys.size()); }
+void SetKeyScript(std::initializer_list<RawKey> keys) {
+    SetKeyScript(keys.begin(), keys.size());
+}
 
 void SetTypedScript(std::string_view typed) {
     Script.Count = 0;
     Script.Next = 0;
     for (char c : typed) {
-        if (Script.Count < ScriptCapacity) Script.Keys[Script.Count++] = ScriptChar(static_cast<std::uint8_t>(c));
+        if (Script.Count < ScriptCapacity)
+            Script.Keys[Script.Count++] = ScriptChar(static_cast<std::uint8_t>(c));
     }
 }
 
@@ -57,15 +63,25 @@ void AppendKeys(std::initializer_list<RawKey> keys) {
     }
 }
 
-std::size_t KeysLeft() { return Script.Count - Script.Next; }
+std::size_t KeysLeft() {
+    return Script.Count - Script.Next;
+}
 
-void ScriptBreak() { Script.BreakPending = true; }
+void ScriptBreak() {
+    Script.BreakPending = true;
+}
 
-void SetKeyReadHook(KeyReadHook hook) { Script.Hook = hook; }
+void SetKeyReadHook(KeyReadHook hook) {
+    Script.Hook = hook;
+}
 
-ScriptedCursor CursorState() { return Script.Cursor; }
+ScriptedCursor CursorState() {
+    return Script.Cursor;
+}
 
-Text<TextLimit> LastReport() { return Script.Report; }
+Text<TextLimit> LastReport() {
+    return Script.Report;
+}
 
 void HostConsoleStart() {
     ScreenMemory.fill(ScreenCell{});
@@ -74,11 +90,15 @@ void HostConsoleStart() {
     Script.BreakPending = false;
 }
 
-void HostConsoleEnd(const Text<TextLimit>& report) { Script.Report = report; }
+void HostConsoleEnd(const Text<TextLimit>& report) {
+    Script.Report = report;
+}
 
 void HostScreenChanged() {}
 
-void HostSetCursor(int column, int row, bool visible) { Script.Cursor = ScriptedCursor{column, row, visible}; }
+void HostSetCursor(int column, int row, bool visible) {
+    Script.Cursor = ScriptedCursor{column, row, visible};
+}
 
 RawKey HostReadKey() {
     if (Script.Hook != nullptr) Script.Hook();

@@ -28,7 +28,6 @@ namespace {
 constexpr int KeysPerCatalogue = 100000;
 constexpr std::uint64_t Seed = 0x5EED0CA27A40ull;
 
-constexpr int LastListRow = FirstListRow + ListRowCapacity - 1;
 constexpr int FilenameColumn = 11;
 constexpr int FilenameWidth = 11;
 constexpr int GameTitleColumn = 26;
