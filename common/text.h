@@ -107,6 +107,15 @@ constexpr char UpperCase(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 
+// Equal but for the case of a-z, as DOS compares names and keywords.
+constexpr bool EqualNoCase(std::string_view left, std::string_view right) {
+    if (left.size() != right.size()) return false;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (UpperCase(left[i]) != UpperCase(right[i])) return false;
+    }
+    return true;
+}
+
 template <std::size_t N>
 constexpr Text<N> UpperCase(const Text<N>& text) {
     Text<N> upper;

@@ -82,7 +82,7 @@ bool NameBefore(std::uint16_t left, std::uint16_t right) {
 std::size_t IndexStart(std::string_view key) {
     std::uint32_t hash = FnvOffsetBasis;
     for (char c : key) {
-        hash ^= static_cast<std::uint8_t>(FoldCase(c));
+        hash ^= static_cast<std::uint8_t>(UpperCase(c));
         hash *= FnvPrime;
     }
     return hash & (IndexSlots - 1);

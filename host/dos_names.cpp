@@ -42,19 +42,11 @@ void FillField(std::string_view source, char* field, std::size_t width) {
                 field[used++] = '?';
             break;
         }
-        field[used++] = FoldCase(c);
+        field[used++] = UpperCase(c);
     }
 }
 
 }  // namespace
-
-bool EqualNoCase(std::string_view left, std::string_view right) {
-    if (left.size() != right.size()) return false;
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        if (FoldCase(left[i]) != FoldCase(right[i])) return false;
-    }
-    return true;
-}
 
 bool IsVisibleHostName(std::string_view hostName) {
     for (char c : hostName) {
@@ -100,7 +92,7 @@ DosName AliasName(std::string_view hostName, std::uint32_t hashValue) {
     DosName alias;
     for (char c : name) {
         if (alias.Length() == AliasPrefixLength) break;
-        const char upper = FoldCase(c);
+        const char upper = UpperCase(c);
         if (IsAliasCharacter(upper)) alias.Append(upper);
     }
     alias.Append('~');
@@ -113,7 +105,7 @@ DosName AliasName(std::string_view hostName, std::uint32_t hashValue) {
     Text<ExtensionFieldWidth> kept;
     for (char c : extension) {
         if (kept.Length() == ExtensionFieldWidth) break;
-        const char upper = FoldCase(c);
+        const char upper = UpperCase(c);
         if (IsAliasCharacter(upper)) kept.Append(upper);
     }
     if (!kept.Empty()) {
@@ -146,11 +138,11 @@ FieldForm NameFields(std::string_view dosName) {
     const std::size_t dot = dosName.find('.');
     const std::string_view name = dosName.substr(0, dot);
     for (std::size_t i = 0; i < name.size() && i < NameFieldWidth; ++i)
-        fields[i] = FoldCase(name[i]);
+        fields[i] = UpperCase(name[i]);
     if (dot != std::string_view::npos) {
         const std::string_view extension = dosName.substr(dot + 1);
         for (std::size_t i = 0; i < extension.size() && i < ExtensionFieldWidth; ++i) {
-            fields[NameFieldWidth + i] = FoldCase(extension[i]);
+            fields[NameFieldWidth + i] = UpperCase(extension[i]);
         }
     }
     return fields;
@@ -158,7 +150,7 @@ FieldForm NameFields(std::string_view dosName) {
 
 bool FieldsMatch(const FieldForm& pattern, const FieldForm& name) {
     for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != '?' && FoldCase(pattern[i]) != FoldCase(name[i])) return false;
+        if (pattern[i] != '?' && UpperCase(pattern[i]) != UpperCase(name[i])) return false;
     }
     return true;
 }

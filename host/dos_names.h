@@ -16,10 +16,6 @@ using FieldForm = std::array<char, 11>;
 constexpr bool IsPathSeparator(char c) {
     return c == '\\' || c == '/';
 }
-constexpr char FoldCase(char c) {
-    return UpperCase(c);
-}
-bool EqualNoCase(std::string_view left, std::string_view right);
 
 // Names with a "\" (which DOS could never reach) or a control byte are kept from DOS altogether.
 bool IsVisibleHostName(std::string_view hostName);

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <optional>
 
+#include "common/text.h"
 #include "host/dos_directory.h"
 #include "runner/host_programs.h"
 
@@ -32,17 +33,6 @@ constexpr std::array<std::string_view, 33> UnsupportedInternals = {
     "PAUSE", "PROMPT",   "RD",   "REM",    "REN",      "RENAME", "RMDIR", "SET",   "SHIFT",
     "TIME",  "TRUENAME", "TYPE", "UNLOCK", "VER",      "VERIFY",
 };
-
-char FoldCase(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualNoCase(std::string_view left, std::string_view right) {
-    if (left.size() != right.size()) return false;
-    for (std::size_t i = 0; i < left.size(); ++i)
-        if (FoldCase(left[i]) != FoldCase(right[i])) return false;
-    return true;
-}
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';

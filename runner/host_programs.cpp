@@ -1,6 +1,7 @@
 // Programs and batch files found by their DOS names through the host's one DOS path mapping, and
 // started with fork and exec.
 #include "runner/host_programs.h"
+#include "common/text.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,17 +19,6 @@ namespace {
 
 constexpr int HighestStatus = 255;
 constexpr int SignalStatusBase = 128;
-
-char FoldCase(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualNoCase(std::string_view left, std::string_view right) {
-    if (left.size() != right.size()) return false;
-    for (std::size_t i = 0; i < left.size(); ++i)
-        if (FoldCase(left[i]) != FoldCase(right[i])) return false;
-    return true;
-}
 
 bool HasDirectory(std::string_view dosName) {
     if (dosName.size() >= 2 && dosName[1] == ':') return true;
