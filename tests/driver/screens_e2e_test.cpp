@@ -30,7 +30,7 @@ const std::vector<std::string> HelpRows = {
     "",
     "Cartavo",
     "Written by the Cartavo developers.",
-    "Home page: https://github.com/cartavo/cartavo",
+    "Home page: README.md in the Cartavo repository",
     "E-mail: cartavo@example.org",
     "",
     "Thanks to:",

@@ -34,7 +34,7 @@ const std::vector<std::string> HelpScreen = {
     "",
     "Cartavo",
     "Written by the Cartavo developers.",
-    "Home page: https://github.com/cartavo/cartavo",
+    "Home page: README.md in the Cartavo repository",
     "E-mail: cartavo@example.org",
     "",
     "Thanks to:",
