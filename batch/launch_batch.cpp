@@ -2,6 +2,9 @@
 // cartridge.
 #include "batch/launch_batch.h"
 
+#include <array>
+#include <string_view>
+
 #include "catalogue/catalogue.h"
 #include "driver/settings.h"
 #include "host/dos.h"
@@ -11,6 +14,15 @@ namespace {
 constexpr std::string_view LaunchBatchName = "TmpBatch.Bat";
 
 TextOutput LaunchBatchFile;
+
+// EmuPath, the blank, RomDir and Filename together can pass 255 characters; the line is written whole.
+constexpr std::size_t CommandLineCapacity = decltype(EmuPath)::Capacity + 1 + decltype(RomDir)::Capacity +
+                                            decltype(CartridgeEntry::Filename)::Capacity;
+
+void AppendTo(std::array<char, CommandLineCapacity>& line, std::size_t& length, std::string_view part) {
+    for (char c : part)
+        line[length++] = c;
+}
 
 }  // namespace
 
@@ -24,10 +36,12 @@ void WriteLaunchBatch(int position) {
     TextWriteLine(LaunchBatchFile, "@Echo Off");
     TextWriteLine(LaunchBatchFile, "Cls");
     TextWriteLine(LaunchBatchFile, "");
-    Text<TextLimit> command(EmuPath);
-    command += ' ';
-    command += RomDir;
-    command += Catalogue[static_cast<std::size_t>(position)].Filename;
-    TextWriteLine(LaunchBatchFile, command.View());
+    std::array<char, CommandLineCapacity> command{};
+    std::size_t length = 0;
+    AppendTo(command, length, EmuPath.View());
+    AppendTo(command, length, " ");
+    AppendTo(command, length, RomDir.View());
+    AppendTo(command, length, Catalogue[static_cast<std::size_t>(position)].Filename.View());
+    TextWriteLine(LaunchBatchFile, std::string_view(command.data(), length));
     TextClose(LaunchBatchFile);
 }

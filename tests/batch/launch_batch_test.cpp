@@ -13,11 +13,15 @@
 namespace {
 
 struct LaunchCase {
-    const char* Name;
-    const char* Emu;
-    const char* Dir;
-    const char* Expected;
+    std::string Name;
+    std::string Emu;
+    std::string Dir;
+    std::string Expected;
 };
+
+// Deep host paths: together with the blank and the name the line is far longer than any one text.
+const std::string LongEmu = "\\" + std::string(200, 'E') + "\\EMU.EXE";
+const std::string LongDir = "\\" + std::string(200, 'R') + "\\";
 
 class LaunchBatch : public ::testing::Test {
    protected:
@@ -39,11 +43,14 @@ TEST_F(LaunchBatch, CommandLineOfTheChosenEntry) {
         {"defaults", "GB97.Exe", "", "@Echo Off\r\nCls\r\n\r\nGB97.Exe TETRIS.GB\r\n"},
         {"RomDir", "GB97.Exe", "C:\\ROMS\\", "@Echo Off\r\nCls\r\n\r\nGB97.Exe C:\\ROMS\\TETRIS.GB\r\n"},
         {"Emu", "EMU.EXE", "..\\GB\\", "@Echo Off\r\nCls\r\n\r\nEMU.EXE ..\\GB\\TETRIS.GB\r\n"},
+        {"line longer than 255", LongEmu, LongDir,
+         "@Echo Off\r\nCls\r\n\r\n" + LongEmu + " " + LongDir + "TETRIS.GB\r\n"},
     };
     for (const LaunchCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        EmuPath = c.Emu;
-        RomDir = c.Dir;
+        ASSERT_LE(c.Emu.size(), 240u);  // the longest value the command line gives
+        EmuPath = std::string_view(c.Emu);
+        RomDir = std::string_view(c.Dir);
         WriteLaunchBatch(1);
         EXPECT_EQ(dir_.Read("TmpBatch.Bat"), c.Expected);
     }

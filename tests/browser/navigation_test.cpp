@@ -48,6 +48,11 @@ struct NavigationCase {
     int BarRow;
 };
 
+// Test lists show the case by its name, not by the bytes of the record.
+void PrintTo(const NavigationCase& navigationCase, std::ostream* out) {
+    *out << navigationCase.Name;
+}
+
 const std::vector<RawKey> Up = Keys({KeyUp});
 const std::vector<RawKey> Down = Keys({KeyDown});
 const std::vector<RawKey> PgUp = Keys({KeyPgUp});
