@@ -25,7 +25,7 @@ int HexDigit(char c) {
     return -1;
 }
 
-// Read-only, hidden, system and volume bits must each be allowed by the mask; read-only and archive
+// Hidden, system, volume and directory bits must each be allowed by the mask; read-only and archive
 // never keep an entry out.
 bool MaskAdmits(std::uint8_t mask, std::uint8_t attribute) {
     return (attribute & ExcludingBits & ~mask) == 0;

@@ -255,8 +255,7 @@ TEST(TerminalStartTest, AnUnknownTerminalEndsWithAOneLineMessage) {
     TmuxSession probe({ProbePath}, options);
     const std::optional<int> code = probe.WaitForExit();
     ASSERT_TRUE(code.has_value());
-    EXPECT_NE(*code, 0);
-    EXPECT_LT(*code, 128) << "ended by a signal";
+    EXPECT_EQ(*code, 3);  // as the early ends of a run that leave a text behind
     EXPECT_EQ(probe.Capture(), "Cartsel: this terminal cannot be used (is TERM right?)");
     EXPECT_EQ(probe.TerminalModesAfter(), probe.TerminalModesBefore());
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/dos.h"
+#include "host/dos_host.h"
 #include "host/host_path.h"
 #include "tests/support/test_support.h"
 
@@ -403,6 +404,34 @@ TEST(DosParams, TheEndsOfARunCarryTheirCodeAndReport) {
     EXPECT_EQ(failed.report, "Cartsel: error 5 (access denied) on 'ROMS\\TETRIS.GB'");
     EXPECT_EQ(EndOf([] { CheckedFailure(DosWriteError, "TmpBatch.Bat"); }).report,
               "Cartsel: error 101 (write error) on 'TmpBatch.Bat'");
+}
+
+// The host's reasons for a failure, as the DOS error numbers the reports and exit codes give.
+TEST(DosParams, HostErrorsBecomeTheirDosErrorNumbers) {
+    const struct {
+        int error;
+        IoDirection direction;
+        std::uint8_t dosError;
+    } cases[] = {
+        {ENOENT, IoDirection::Other, DosFileNotFound},
+        {ENOTDIR, IoDirection::Other, DosPathNotFound},
+        {EMFILE, IoDirection::Other, DosTooManyOpenFiles},
+        {ENFILE, IoDirection::Reading, DosTooManyOpenFiles},
+        {EACCES, IoDirection::Other, DosAccessDenied},
+        {EPERM, IoDirection::Other, DosAccessDenied},
+        {EISDIR, IoDirection::Other, DosAccessDenied},
+        {EROFS, IoDirection::Writing, DosAccessDenied},
+        {EEXIST, IoDirection::Other, DosAccessDenied},
+        {EXDEV, IoDirection::Other, DosNotSameDevice},
+        {EIO, IoDirection::Reading, DosReadError},
+        {ENOSPC, IoDirection::Writing, DosWriteError},
+        {EDQUOT, IoDirection::Writing, DosWriteError},
+        {EIO, IoDirection::Writing, DosWriteError},
+        {ENAMETOOLONG, IoDirection::Other, DosAccessDenied},  // anything else
+        {ELOOP, IoDirection::Reading, DosAccessDenied},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DosErrorOf(c.error, c.direction), c.dosError) << std::strerror(c.error);
 }
 
 // ---- Attributes -----------------------------------------------------------------------------------

@@ -260,6 +260,55 @@ TEST(HeapUse, TenThousandBrowserKeysAllocateNothing) {
     EXPECT_EQ(KeysLeft(), 0u);
 }
 
+// Deletions and renames that go through: entry i is deleted, then entry i + 1 gets a name that sorts
+// last, so the next round again finds an entry that is neither deleted nor renamed at i + 1.
+TEST(HeapUse, DeletionsAndRenamesAllocateNothing) {
+    constexpr int Rounds = 20;
+    TempDir roms;
+    proof::WriteCartridges(roms.Path(), FileCount);
+    InDirectory inRoms(roms.Path());
+    PrepareScan();
+    ScanCatalogue();
+    SortCatalogue('F');
+    DrawMainScreen();
+    std::vector<RawKey> keys;
+    for (int round = 0; round < Rounds; ++round) {
+        keys.push_back(ScriptKey(KeyHome));
+        for (int down = 0; down < round; ++down)
+            keys.push_back(ScriptKey(KeyDown));
+        for (RawKey key : {ScriptKey(KeyCtrlD), ScriptChar('y'), ScriptKey(KeyEnter), ScriptKey(KeyDown),
+                           ScriptKey(KeyCtrlR), ScriptChar('z'), ScriptChar('z'),
+                           ScriptChar(static_cast<std::uint8_t>('0' + round / 10)),
+                           ScriptChar(static_cast<std::uint8_t>('0' + round % 10)), ScriptKey(KeyEnter)})
+            keys.push_back(key);
+    }
+    keys.push_back(ScriptKey(KeyEsc));
+    SetKeyScript(keys.data(), keys.size());
+
+    StartCounting();
+    try {
+        RunBrowser();
+    } catch (const EndOfRun&) {
+        Heap.Counting = false;
+        FAIL() << "the browser ended the run with " << KeysLeft() << " keys left: " << LastReport().View();
+    }
+    EXPECT_EQ(StopCounting().Allocations, 0u);
+    EXPECT_EQ(KeysLeft(), 0u);
+    int deleted = 0;
+    int renamed = 0;
+    for (int i = 0; i < EntryCount; ++i) {
+        const CartridgeEntry& entry = Catalogue[static_cast<std::size_t>(i)];
+        deleted += entry.Deleted ? 1 : 0;
+        renamed += entry.Filename.View().substr(0, 2) == "ZZ" ? 1 : 0;
+    }
+    EXPECT_EQ(deleted, Rounds);
+    EXPECT_EQ(renamed, Rounds);
+    EXPECT_TRUE(std::filesystem::exists(roms / "ZZ19.GB"));
+    EXPECT_EQ(static_cast<int>(std::distance(std::filesystem::directory_iterator(roms.Path()),
+                                             std::filesystem::directory_iterator())),
+              FileCount - Rounds);
+}
+
 // The whole visit from start-up: the loop batch file written on a first run, then checked, the command
 // line, the scan, the browser and the launch batch file.
 TEST(HeapUse, WholeVisitsAllocateNothing) {

@@ -17,6 +17,7 @@
 #include "catalogue/catalogue.h"
 #include "driver/settings.h"
 #include "host/dos.h"
+#include "host/dos_directory.h"
 #include "host/scripted_console.h"
 #include "screen/console.h"
 #include "screen/main_screen.h"
@@ -52,6 +53,11 @@ constexpr std::string_view RenameInputBar = " Esc / Empty Enter Abort Rename";
 
 constexpr KeyCode CtrlPgUp = 132;  // arrives as Ctrl+D's code
 
+// The rename input field: the eight X of "into :  XXXXXXXX.GB" on message line 2.
+constexpr int RenameFieldColumn = 38;
+constexpr int RenameFieldRow = 22;
+constexpr int RenameFieldWidth = 8;
+
 using proof::SplitMix;
 
 enum class Dialogue { Browsing, DeleteQuestion, RenameInput };
@@ -66,6 +72,10 @@ struct Soak {
     std::string Failure;
     int FailureKey = -1;
     std::array<int, 3> DialogueKeys{};
+    // Each catalogue loses at most a quarter of its files, so the commands keep entries to work on.
+    int DeletionsAllowed = 0;
+    int Deletions = 0;
+    int Renames = 0;
 };
 
 Soak* Current = nullptr;
@@ -158,10 +168,12 @@ std::string CheckBrowser(const Soak& soak, Dialogue dialogue) {
     for (int row = FirstListRow; row < FirstListRow + visibleRows; ++row) {
         const bool shown = row <= state.LastShownRow;
         const std::uint8_t attribute = shown && row == state.BarRow ? BarAttribute : OrdinaryAttribute;
-        const std::string_view expected =
-            shown ? Catalogue[static_cast<std::size_t>(state.TopEntry + row - FirstListRow)].Filename.View()
-                  : std::string_view();
-        if (!FieldShows(FilenameColumn, row, FilenameWidth, expected)) {
+        const CartridgeEntry* entry =
+            shown ? &Catalogue[static_cast<std::size_t>(state.TopEntry + row - FirstListRow)] : nullptr;
+        if (!FieldShows(FilenameColumn, row, FilenameWidth, entry ? entry->Filename.View() : "") ||
+            !FieldShows(GameTitleColumn, row, GameTitleWidth, entry ? entry->GameTitle.View() : "") ||
+            !FieldShows(SoftwareHouseColumn, row, SoftwareHouseWidth,
+                        entry ? entry->SoftwareHouse.View() : "")) {
             return "row " + std::to_string(row) + " does not show its entry";
         }
         for (const auto& field : ListFields) {
@@ -170,6 +182,22 @@ std::string CheckBrowser(const Soak& soak, Dialogue dialogue) {
                     return "row " + std::to_string(row) + " colours";
             }
         }
+    }
+
+    // The catalogue stands in the order SortOrder names (texts compare by unsigned bytes). A deletion
+    // gives its entry a new title without sorting, so by title only the other entries are in order.
+    if ((EntryCount <= 1) != (SortOrder == 'N')) return "SortOrder " + std::string(1, SortOrder);
+    const CartridgeEntry* previous = nullptr;
+    for (int i = 0; i < EntryCount && SortOrder != 'N'; ++i) {
+        const CartridgeEntry& entry = Catalogue[static_cast<std::size_t>(i)];
+        if (SortOrder == 'T' && entry.Deleted) continue;
+        const bool ordered =
+            previous == nullptr ||
+            (SortOrder == 'F'   ? previous->Filename.View() <= entry.Filename.View()
+             : SortOrder == 'T' ? previous->GameTitle.View() <= entry.GameTitle.View()
+                                : previous->SoftwareHouse.View() <= entry.SoftwareHouse.View());
+        if (!ordered) return "entry " + std::to_string(i) + " out of order " + std::string(1, SortOrder);
+        previous = &entry;
     }
 
     for (const auto& [first, count] : soak.FixedRuns) {
@@ -219,18 +247,51 @@ KeyCode BrowsingKey(SplitMix& random) {
     return AnyKeyBut(random, {KeyEnter, KeyEsc, KeyF10, KeyAltX});
 }
 
-// Anything but yes: the question is always answered No.
-KeyCode DeleteAnswer(SplitMix& random) {
+// Mostly No; Yes only while the catalogue may still lose a file.
+KeyCode DeleteAnswer(Soak& soak) {
+    SplitMix& random = soak.Random;
     const int pick = random.Below(100);
+    if (pick < 5 && soak.Deletions < soak.DeletionsAllowed) return 'Y';
     if (pick < 40) return KeyEsc;
     if (pick < 55) return 'N';
     if (pick < 65) return KeyEnter;
     return AnyKeyBut(random, {'Y', 'y'});
 }
 
-// Typing, but never Enter: the rename always ends with Esc.
-KeyCode RenameKey(SplitMix& random) {
+// The name typed so far, as the input field shows it.
+std::string TypedName() {
+    std::string name;
+    for (int column = RenameFieldColumn; column < RenameFieldColumn + RenameFieldWidth; ++column) {
+        const std::uint8_t c = CellAt(column, RenameFieldRow).Character;
+        if (c == ' ') break;
+        name += static_cast<char>(c);
+    }
+    return name;
+}
+
+// Enter gives the file the typed name: only a name that no cartridge file has yet (a rename never
+// replaces a file) and that stays its own DOS name ("%" names get aliases on this host).
+bool MayConfirmName(const std::string& name) {
+    if (name.find('%') != std::string::npos) return false;
+    const std::string filename = name + ".GB";
+    for (int i = 0; i < EntryCount; ++i) {
+        if (Catalogue[static_cast<std::size_t>(i)].Filename.View() == filename) return false;
+    }
+    return true;
+}
+
+// Typing; Enter only with a name the rename can take.
+KeyCode RenameKey(Soak& soak) {
+    SplitMix& random = soak.Random;
     const int pick = random.Below(100);
+    if (pick < 10) {
+        const std::string name = TypedName();
+        if (MayConfirmName(name)) {
+            if (!name.empty()) ++soak.Renames;
+            return KeyEnter;
+        }
+        return KeyBackspace;
+    }
     if (pick < 25) return KeyEsc;
     if (pick < 40) return KeyBackspace;
     if (pick < 80) return static_cast<KeyCode>(33 + random.Below(94));
@@ -240,6 +301,9 @@ KeyCode RenameKey(SplitMix& random) {
 void NextKey() {
     Soak& soak = *Current;
     const Dialogue dialogue = DialogueShown();
+    soak.Deletions = 0;
+    for (int i = 0; i < EntryCount; ++i)
+        soak.Deletions += Catalogue[static_cast<std::size_t>(i)].Deleted ? 1 : 0;
     if (soak.Failure.empty()) {
         soak.Failure = CheckBrowser(soak, dialogue);
         if (!soak.Failure.empty()) soak.FailureKey = soak.KeysGiven;
@@ -255,10 +319,10 @@ void NextKey() {
             key = BrowsingKey(soak.Random);
             break;
         case Dialogue::DeleteQuestion:
-            key = DeleteAnswer(soak.Random);
+            key = DeleteAnswer(soak);
             break;
         case Dialogue::RenameInput:
-            key = RenameKey(soak.Random);
+            key = RenameKey(soak);
             break;
     }
     ++soak.DialogueKeys[static_cast<std::size_t>(dialogue)];
@@ -266,10 +330,24 @@ void NextKey() {
     AppendKeys({ScriptKey(key)});
 }
 
+// The DOS names of the entries whose files are still there.
 std::multiset<std::string> Filenames() {
     std::multiset<std::string> names;
-    for (int i = 0; i < EntryCount; ++i)
-        names.insert(std::string(Catalogue[static_cast<std::size_t>(i)].Filename.View()));
+    for (int i = 0; i < EntryCount; ++i) {
+        const CartridgeEntry& entry = Catalogue[static_cast<std::size_t>(i)];
+        if (!entry.Deleted) names.insert(std::string(entry.Filename.View()));
+    }
+    return names;
+}
+
+// The DOS names of the cartridge files in the current directory.
+std::multiset<std::string> FilesOnDisk() {
+    ResetDirectoryCaches();
+    std::multiset<std::string> names;
+    SearchRec search;
+    for (std::uint8_t status = FindFirst(DosPath("*.GB"), AttrReadOnly | AttrArchive, search); status == 0;
+         status = FindNext(search))
+        names.insert(std::string(search.Name.View()));
     return names;
 }
 
@@ -307,12 +385,13 @@ TEST_P(BrowserSoak, InvariantsHoldAfterEveryRandomKey) {
     ScanCatalogue();
     SortCatalogue('F');
     ASSERT_EQ(EntryCount, count);
-    const std::multiset<std::string> before = Filenames();
+    ASSERT_EQ(Filenames(), FilesOnDisk());
     DrawMainScreen();
 
     Soak soak;
     soak.Random = SplitMix{Seed + static_cast<std::uint64_t>(count)};
     soak.Frame = ScreenMemory;
+    soak.DeletionsAllowed = count / 4;
     MarkChangeable(soak, count < ListRowCapacity ? count : ListRowCapacity);
     Current = &soak;
     SetKeyScript(nullptr, 0);
@@ -329,17 +408,22 @@ TEST_P(BrowserSoak, InvariantsHoldAfterEveryRandomKey) {
     EXPECT_EQ(soak.Failure, "") << "after key " << soak.FailureKey;
     EXPECT_EQ(soak.KeysGiven, KeysPerCatalogue);
     EXPECT_TRUE(Aborted);
-    // Nothing was deleted or renamed: every dialogue was answered No or left with Esc.
-    EXPECT_EQ(Filenames(), before);
-    for (int i = 0; i < EntryCount; ++i)
-        EXPECT_FALSE(Catalogue[static_cast<std::size_t>(i)].Deleted);
+    // The catalogue tells the directory as it now is: the deleted files gone, the renamed ones under
+    // their new names, and no other file touched.
+    EXPECT_EQ(Filenames(), FilesOnDisk());
     EXPECT_EQ(static_cast<int>(std::distance(std::filesystem::directory_iterator(roms.Path()),
                                              std::filesystem::directory_iterator())),
-              count);
+              count - soak.Deletions);
+    EXPECT_LE(soak.Deletions, soak.DeletionsAllowed);
+    if (soak.DeletionsAllowed > 0) {
+        EXPECT_GT(soak.Deletions, 0);
+    }
+    EXPECT_GT(soak.Renames, 0);
     EXPECT_GT(soak.DialogueKeys[static_cast<std::size_t>(Dialogue::DeleteQuestion)], 0);
     EXPECT_GT(soak.DialogueKeys[static_cast<std::size_t>(Dialogue::RenameInput)], 0);
     std::cout << count << " entries: " << soak.DialogueKeys[0] << " keys browsing, " << soak.DialogueKeys[1]
-              << " at the delete question, " << soak.DialogueKeys[2] << " in the rename input\n";
+              << " at the delete question, " << soak.DialogueKeys[2] << " in the rename input; "
+              << soak.Deletions << " files deleted, " << soak.Renames << " renamed\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(CatalogueSizes, BrowserSoak, ::testing::Values(1, 12, 13, 300),

@@ -19,39 +19,52 @@ constexpr std::string_view DeleteQuestion = "Are you (very) sure?";
 constexpr std::string_view RenamePrompt = "into :";
 constexpr int Cartridges = 13;
 
-enum class Setup { Ready, NoLoopBatch, NoEmulator, NoCartridges, ShortCartridge };
+enum class Setup { Ready, NoLoopBatch, ChangedLoopBatch, NoEmulator, NoCartridges, ShortCartridge };
 
 struct Ending {
     std::string Name;
     Setup Place = Setup::Ready;
     std::vector<std::string> Arguments;
     // Keys sent once the browser shows (none: the run ends by itself); a dialogue text to wait for
-    // before the last key.
+    // before each key after the first.
     std::vector<std::string> Keys;
-    std::string_view WaitBeforeLastKey;
+    std::string_view WaitBeforeLaterKeys;
     int Signal = 0;  // sent once the browser shows
     int ExitCode = 0;
+    std::string Term;  // TERM of the pane when not the usual one
 };
 
 const std::vector<Ending>& Endings() {
     static const std::vector<Ending> endings = {
-        {"Choice", Setup::Ready, {}, {"Down", "Enter"}, {}, 0, 1},
-        {"Esc", Setup::Ready, {}, {"Escape"}, {}, 0, 2},
-        {"F10", Setup::Ready, {}, {"F10"}, {}, 0, 2},
-        {"AltX", Setup::Ready, {}, {"M-x"}, {}, 0, 2},
-        {"Help", Setup::Ready, {"/?"}, {}, {}, 0, 3},
-        {"FatalMissingEmu", Setup::Ready, {"-Emu:missing.exe"}, {}, {}, 0, 3},
-        {"FatalNoDefaultEmulator", Setup::NoEmulator, {}, {}, {}, 0, 3},
-        {"FatalEmptyRomDir", Setup::Ready, {"-RomDir:empty"}, {}, {}, 0, 3},
-        {"FatalNoCartridges", Setup::NoCartridges, {}, {}, {}, 0, 3},
-        {"LoopBatchWritten", Setup::NoLoopBatch, {}, {}, {}, 0, 3},
-        {"CreateBatch", Setup::Ready, {"/CreateBatch"}, {}, {}, 0, 3},
-        {"CheckedFailure", Setup::ShortCartridge, {}, {}, {}, 0, 100},
-        {"CtrlC", Setup::Ready, {}, {"C-c"}, {}, 0, 255},
-        {"CtrlCAtTheDeleteQuestion", Setup::Ready, {}, {"C-d", "C-c"}, DeleteQuestion, 0, 255},
-        {"CtrlCInTheRenameInput", Setup::Ready, {}, {"C-r", "C-c"}, RenamePrompt, 0, 255},
-        {"Sigterm", Setup::Ready, {}, {}, {}, SIGTERM, 255},
-        {"Sighup", Setup::Ready, {}, {}, {}, SIGHUP, 255},
+        {"Choice", Setup::Ready, {}, {"Down", "Enter"}, {}, 0, 1, {}},
+        {"Esc", Setup::Ready, {}, {"Escape"}, {}, 0, 2, {}},
+        {"F10", Setup::Ready, {}, {"F10"}, {}, 0, 2, {}},
+        {"AltX", Setup::Ready, {}, {"M-x"}, {}, 0, 2, {}},
+        {"Help", Setup::Ready, {"/?"}, {}, {}, 0, 3, {}},
+        {"FatalMissingEmu", Setup::Ready, {"-Emu:missing.exe"}, {}, {}, 0, 3, {}},
+        {"FatalNoDefaultEmulator", Setup::NoEmulator, {}, {}, {}, 0, 3, {}},
+        {"FatalEmptyRomDir", Setup::Ready, {"-RomDir:empty"}, {}, {}, 0, 3, {}},
+        {"FatalNoCartridges", Setup::NoCartridges, {}, {}, {}, 0, 3, {}},
+        {"LoopBatchWritten", Setup::NoLoopBatch, {}, {}, {}, 0, 3, {}},
+        {"ChangedLoopBatchWritten", Setup::ChangedLoopBatch, {}, {}, {}, 0, 3, {}},
+        {"CreateBatch", Setup::Ready, {"/CreateBatch"}, {}, {}, 0, 3, {}},
+        {"CheckedFailure", Setup::ShortCartridge, {}, {}, {}, 0, 100, {}},
+        // C002.GB is under the bar, and CART000.GB is there already: the rename fails with error 5.
+        {"CheckedFailureInTheRenameInput",
+         Setup::Ready,
+         {},
+         {"C-r", "cart000", "Enter"},
+         RenamePrompt,
+         0,
+         5,
+         {}},
+        {"UnknownTerminal", Setup::Ready, {}, {}, {}, 0, 3, "no-such-terminal"},
+        {"CtrlC", Setup::Ready, {}, {"C-c"}, {}, 0, 255, {}},
+        {"CtrlCAtTheDeleteQuestion", Setup::Ready, {}, {"C-d", "C-c"}, DeleteQuestion, 0, 255, {}},
+        {"CtrlCInTheRenameInput", Setup::Ready, {}, {"C-r", "C-c"}, RenamePrompt, 0, 255, {}},
+        {"Sigint", Setup::Ready, {}, {}, {}, SIGINT, 255, {}},
+        {"Sigterm", Setup::Ready, {}, {}, {}, SIGTERM, 255, {}},
+        {"Sighup", Setup::Ready, {}, {}, {}, SIGHUP, 255, {}},
     };
     return endings;
 }
@@ -72,6 +85,12 @@ TEST_P(TerminalModes, AreThoseFromBeforeTheRun) {
     std::filesystem::create_directories(roms / "empty");
     if (ending.Place != Setup::NoCartridges) proof::WriteCartridges(roms, Cartridges);
     if (ending.Place != Setup::NoEmulator) WriteWholeFile(roms / "GB97.EXE", "");
+    if (ending.Place == Setup::ChangedLoopBatch) {
+        const std::filesystem::path loopBatch = program.parent_path() / "CARTGO.BAT";
+        std::string text = ReadWholeFile(loopBatch);
+        text[text.size() / 2] ^= 1;
+        WriteWholeFile(loopBatch, text);
+    }
     if (ending.Place == Setup::ShortCartridge) {
         WriteWholeFile(roms / "SHORT.GB", proof::CartridgeImage("SHORT").substr(0, 331));
     }
@@ -80,13 +99,19 @@ TEST_P(TerminalModes, AreThoseFromBeforeTheRun) {
     command.insert(command.end(), ending.Arguments.begin(), ending.Arguments.end());
     TmuxOptions options;
     options.Directory = roms;
+    if (!ending.Term.empty()) {
+        options.Term = ending.Term;
+        // A newterm that fails leaves its half-made screen inside libtinfo, out of the program's reach;
+        // the leak checker of a sanitizer build would turn that into exit code 1.
+        options.Environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+    }
     TmuxSession session(command, options);
     const bool interactive = !ending.Keys.empty() || ending.Signal != 0;
     if (interactive) {
         ASSERT_TRUE(session.WaitForText(BrowserShown)) << session.Capture();
         for (std::size_t i = 0; i < ending.Keys.size(); ++i) {
-            if (i + 1 == ending.Keys.size() && !ending.WaitBeforeLastKey.empty()) {
-                ASSERT_TRUE(session.WaitForText(ending.WaitBeforeLastKey)) << session.Capture();
+            if (i > 0 && !ending.WaitBeforeLaterKeys.empty()) {
+                ASSERT_TRUE(session.WaitForText(ending.WaitBeforeLaterKeys)) << session.Capture();
             }
             session.SendKeys({ending.Keys[i]});
         }
