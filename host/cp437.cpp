@@ -1,7 +1,14 @@
-// The glyphs of code page 437 and their reverse lookup for typed characters.
+// The glyphs of code page 437, what stands for them where the locale lacks them, and the reverse lookup
+// for typed characters.
 #include "host/cp437.h"
 
+#include <langinfo.h>
+#include <wchar.h>
+
 #include <array>
+#include <climits>
+#include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -50,10 +57,102 @@ constexpr std::array<char32_t, GlyphCount> MakeGlyphTable() {
 
 constexpr std::array<char32_t, GlyphCount> GlyphTable = MakeGlyphTable();
 
+// Plain ASCII for every glyph, by look rather than by meaning: a frame stays a frame ("+==+"), an accented
+// letter keeps its letter. Where nothing looks alike, a question mark.
+constexpr std::array<char, 32> LowLookAlikes = {
+    ' ', 'o', 'o', '*', '*', '*', '*', 'o', '#', 'o', '#', '?', '?', '?', '?', '*',
+    '>', '<', '|', '!', 'P', 'S', '-', '|', '^', 'v', '>', '<', 'L', '-', '^', 'v',
+};
+constexpr char HouseLookAlike = '^';
+// Bytes 128-255, sixteen to a line.
+constexpr const char HighLookAlikes[] =
+    "CueaaaaceeeiiiAA"   // Ç ü é â ä à å ç ê ë è ï î ì Ä Å
+    "EaAooouuyOUcLYPf"   // É æ Æ ô ö ò û ù ÿ Ö Ü ¢ £ ¥ ₧ ƒ
+    "aiounNao?--%%!<>"   // á í ó ú ñ Ñ ª º ¿ ⌐ ¬ ½ ¼ ¡ « »
+    "::#|++++++|+++++"   // ░ ▒ ▓ │ ┤ ╡ ╢ ╖ ╕ ╣ ║ ╗ ╝ ╜ ╛ ┐
+    "++++-++++++++=++"   // └ ┴ ┬ ├ ─ ┼ ╞ ╟ ╚ ╔ ╩ ╦ ╠ ═ ╬ ╧
+    "+++++++++++#####"   // ╨ ╤ ╥ ╙ ╘ ╒ ╓ ╫ ╪ ┘ ┌ █ ▄ ▌ ▐ ▀
+    "aBGnEoutOOOd8oen"   // α ß Γ π Σ σ µ τ Φ Θ Ω δ ∞ φ ε ∩
+    "=+><()/~o..vn2# ";  // ≡ ± ≥ ≤ ⌠ ⌡ ÷ ≈ ° ∙ · √ ⁿ ² ■ no-break space
+static_assert(sizeof HighLookAlikes == 128 + 1);
+
+// The bytes each character of the terminal's line-drawing set stands for. Double and mixed lines have only
+// single-line counterparts there; the three shades share the one checkerboard ('h', the "board of
+// squares", is a newline picture on VT100s and their followers).
+struct LineDrawingGroup {
+    char Letter;
+    const char* Bytes;
+};
+constexpr std::array<LineDrawingGroup, 25> LineDrawingGroups = {{
+    {'x', "\xB3\xBA"},                  // │ ║
+    {'q', "\xC4\xCD"},                  // ─ ═
+    {'l', "\xDA\xC9\xD5\xD6"},          // ┌ ╔ ╒ ╓
+    {'k', "\xBF\xBB\xB8\xB7"},          // ┐ ╗ ╕ ╖
+    {'m', "\xC0\xC8\xD4\xD3"},          // └ ╚ ╘ ╙
+    {'j', "\xD9\xBC\xBE\xBD"},          // ┘ ╝ ╛ ╜
+    {'t', "\xC3\xCC\xC6\xC7"},          // ├ ╠ ╞ ╟
+    {'u', "\xB4\xB9\xB5\xB6"},          // ┤ ╣ ╡ ╢
+    {'w', "\xC2\xCB\xD1\xD2"},          // ┬ ╦ ╤ ╥
+    {'v', "\xC1\xCA\xCF\xD0"},          // ┴ ╩ ╧ ╨
+    {'n', "\xC5\xCE\xD8\xD7"},          // ┼ ╬ ╪ ╫
+    {'a', "\xB0\xB1\xB2"},              // ░ ▒ ▓
+    {'0', "\xDB\xDC\xDD\xDE\xDF\xFE"},  // █ ▄ ▌ ▐ ▀ ■
+    {'`', "\x04"},                      // ♦
+    {'~', "\x07\xF9\xFA"},              // • ∙ ·
+    {'f', "\xF8"},                      // °
+    {'g', "\xF1"},                      // ±
+    {'y', "\xF3"},                      // ≤
+    {'z', "\xF2"},                      // ≥
+    {'{', "\xE3"},                      // π
+    {'}', "\x9C"},                      // £
+    {',', "\x1B\x11"},                  // ← ◄
+    {'+', "\x1A\x10"},                  // → ►
+    {'-', "\x18\x1E"},                  // ↑ ▲
+    {'.', "\x19\x1F"},                  // ↓ ▼
+}};
+
+constexpr std::array<Cp437Substitute, GlyphCount> MakeSubstituteTable() {
+    std::array<Cp437Substitute, GlyphCount> table{};
+    for (int byte = 0; byte < GlyphCount; ++byte) {
+        char lookAlike = HouseLookAlike;
+        if (byte < FirstAscii) {
+            lookAlike = LowLookAlikes[byte];
+        } else if (byte <= LastAscii) {
+            lookAlike = static_cast<char>(byte);
+        } else if (byte > LastAscii + 1) {
+            lookAlike = HighLookAlikes[byte - 128];
+        }
+        table[byte].LookAlike = lookAlike;
+    }
+    for (const LineDrawingGroup& group : LineDrawingGroups) {
+        for (const char* byte = group.Bytes; *byte != '\0'; ++byte)
+            table[static_cast<std::uint8_t>(*byte)].LineDrawing = group.Letter;
+    }
+    return table;
+}
+
+constexpr std::array<Cp437Substitute, GlyphCount> SubstituteTable = MakeSubstituteTable();
+
+constexpr const char* Utf8Codeset = "UTF-8";
+
 }  // namespace
 
 char32_t Cp437Glyph(std::uint8_t character) {
     return GlyphTable[character];
+}
+
+bool Cp437GlyphInLocale(std::uint8_t character) {
+    // Every glyph is in Unicode; the test below would say so too, but UTF-8 must not depend on the widths
+    // the C library assigns to the pictures.
+    if (std::strcmp(nl_langinfo(CODESET), Utf8Codeset) == 0) return true;
+    const auto glyph = static_cast<wchar_t>(GlyphTable[character]);
+    std::array<char, MB_LEN_MAX> bytes{};
+    std::mbstate_t state{};
+    return std::wcrtomb(bytes.data(), glyph, &state) != static_cast<std::size_t>(-1) && wcwidth(glyph) == 1;
+}
+
+Cp437Substitute Cp437SubstituteOf(std::uint8_t character) {
+    return SubstituteTable[character];
 }
 
 bool Cp437FromUnicode(char32_t unicode, std::uint8_t& character) {

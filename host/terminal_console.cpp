@@ -75,6 +75,18 @@ enum class ColourMode { Sixteen, EightBold, Monochrome };
 
 using Sequence = Text<48>;
 
+constexpr int Cp437Bytes = 256;
+
+// How one byte of screen memory goes to this terminal, decided at start for the locale. Under UTF-8 that is
+// every glyph; where the locale's character set lacks a glyph, the terminal's line-drawing set stands in
+// for the frame characters (terminfo knows how to switch to it on every terminal), a look-alike for others.
+struct ShownCharacter {
+    wchar_t Character = L' ';
+    attr_t Attributes = A_NORMAL;  // A_ALTCHARSET for a character of the line-drawing set
+    bool GlyphPrintable = true;    // the glyph can be printed after the run, else LookAlike is
+    char LookAlike = ' ';
+};
+
 struct TerminalState {
     SCREEN* Screen = nullptr;
     bool Active = false;
@@ -82,6 +94,7 @@ struct TerminalState {
     ColourMode Colours = ColourMode::Monochrome;
     RuntimeKeyCodes Codes;
     bool HasAlternateScreen = false;
+    std::array<ShownCharacter, Cp437Bytes> Characters{};
 
     // What the terminal shows, so that only rows that changed are handed to ncurses.
     ScreenBuffer Shown{};
@@ -209,6 +222,28 @@ int RuntimeKeyCode(const char* capability, const char* xtermSequence, int ownCod
     return ownCode;
 }
 
+// Needs the terminal set up: the line-drawing characters come from its terminfo entry.
+void ChooseCharacters() {
+    for (int byte = 0; byte < Cp437Bytes; ++byte) {
+        const auto character = static_cast<std::uint8_t>(byte);
+        const Cp437Substitute substitute = Cp437SubstituteOf(character);
+        ShownCharacter& shown = Terminal.Characters[byte];
+        shown.GlyphPrintable = Cp437GlyphInLocale(character);
+        shown.LookAlike = substitute.LookAlike;
+        shown.Attributes = A_NORMAL;
+        if (shown.GlyphPrintable) {
+            shown.Character = static_cast<wchar_t>(Cp437Glyph(character));
+        } else if (substitute.LineDrawing != 0) {
+            // Without the character in its set, ncurses gives an ASCII stand-in of its own here.
+            const chtype lineDrawing = NCURSES_ACS(substitute.LineDrawing);
+            shown.Character = static_cast<wchar_t>(lineDrawing & A_CHARTEXT);
+            shown.Attributes = lineDrawing & (A_ATTRIBUTES & ~A_COLOR);
+        } else {
+            shown.Character = static_cast<wchar_t>(substitute.LookAlike);
+        }
+    }
+}
+
 void InstallSignals() {
     struct sigaction action {};
     action.sa_handler = OnBreakSignal;
@@ -234,8 +269,9 @@ bool TerminalTooSmall() {
 void MakeCell(const ScreenCell& source, cchar_t& cell) {
     const std::uint8_t foreground = source.Attribute & ForegroundBits;
     const std::uint8_t background = (source.Attribute >> BackgroundShift) & ColourBits;
-    char32_t glyph = Cp437Glyph(source.Character);
-    attr_t attributes = A_NORMAL;
+    const ShownCharacter& shown = Terminal.Characters[source.Character];
+    wchar_t glyph = shown.Character;
+    attr_t attributes = shown.Attributes;
     int pair = 0;
     switch (Terminal.Colours) {
         case ColourMode::Sixteen:
@@ -248,7 +284,10 @@ void MakeCell(const ScreenCell& source, cchar_t& cell) {
                 // The terminal has one pair too few: light grey on light grey. Plain, it shows nothing
                 // but the background; bright, its text is shown in black.
                 pair = PairNumber(PcBlack, background);
-                if ((foreground & BrightBit) == 0) glyph = U' ';
+                if ((foreground & BrightBit) == 0) {
+                    glyph = L' ';
+                    attributes &= ~A_ALTCHARSET;
+                }
             }
             break;
         case ColourMode::Monochrome:
@@ -256,7 +295,7 @@ void MakeCell(const ScreenCell& source, cchar_t& cell) {
             if (background != PcBlack) attributes |= A_REVERSE;
             break;
     }
-    const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
+    const wchar_t text[2] = {glyph, L'\0'};
     setcchar(&cell, text, attributes, static_cast<short>(pair), nullptr);
 }
 
@@ -440,7 +479,13 @@ void PrintAttribute(std::uint8_t attribute) {
     std::fputs(Terminal.BackgroundSequences[(attribute >> BackgroundShift) & ColourBits].Data(), stdout);
 }
 
+// The line-drawing set is a curses matter; on the normal screen a frame is printed in look-alikes.
 void PrintGlyph(std::uint8_t character) {
+    const ShownCharacter& shown = Terminal.Characters[character];
+    if (!shown.GlyphPrintable) {
+        std::fputc(shown.LookAlike, stdout);
+        return;
+    }
     std::array<char, MB_LEN_MAX> bytes{};
     std::mbstate_t state{};
     const std::size_t length =
@@ -514,6 +559,7 @@ void HostConsoleStart() {
     set_escdelay(EscapeDelayMs);
     SetUpColours();
     KeepColourSequences();
+    ChooseCharacters();
     const char* exitAlternate = tigetstr("rmcup");
     Terminal.HasAlternateScreen = Usable(exitAlternate) && exitAlternate[0] != '\0';
     Terminal.Codes.CtrlPgUp = RuntimeKeyCode("kPRV5", XtermCtrlPgUp, OwnCtrlPgUpCode);

@@ -3,17 +3,22 @@
 
 #include <array>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
 
 namespace {
 
 constexpr const char* ProbePath = CARTAVO_KEY_PROBE;
+constexpr const char* CartselPath = CARTAVO_CARTSEL;
 constexpr const char* TooSmallNotice = "Please make the terminal at least 80 x 25 characters.";
 constexpr const char* GlyphRow = "╔═╗║╚╝░▒▓█éüß☺☻♥•◘◙♪⌂";
 
@@ -21,6 +26,73 @@ constexpr const char* GlyphRow = "╔═╗║╚╝░▒▓█éüß☺☻♥�
 int AnsiColour(int pcColour) {
     constexpr std::array<int, 8> ansi = {0, 4, 2, 6, 1, 5, 3, 7};
     return ansi[pcColour & 7] + (pcColour & 8);
+}
+
+// The characters of the VT100 line-drawing set (and the arrows and block ncurses adds to it) by their
+// letters, as tmux draws them on its own terminal.
+constexpr std::array<std::pair<char, std::string_view>, 26> LineDrawingSet = {{
+    {'l', "┌"}, {'k', "┐"}, {'m', "└"}, {'j', "┘"}, {'q', "─"}, {'x', "│"}, {'t', "├"},
+    {'u', "┤"}, {'w', "┬"}, {'v', "┴"}, {'n', "┼"}, {'a', "▒"}, {'0', "▮"}, {'`', "◆"},
+    {'~', "·"}, {'f', "°"}, {'g', "±"}, {'y', "≤"}, {'z', "≥"}, {'{', "π"}, {'}', "£"},
+    {'|', "≠"}, {',', "←"}, {'+', "→"}, {'-', "↑"}, {'.', "↓"},
+}};
+
+// tmux keeps a cell of the terminal's line-drawing set as its letter, between SO and SI in capture-pane
+// -e; this turns such a capture into what the pane shows.
+std::string AsDrawn(std::string_view escaped) {
+    std::string drawn;
+    bool lineDrawing = false;
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+        const char c = escaped[i];
+        if (c == '\016' || c == '\017') {
+            lineDrawing = c == '\016';
+        } else if (c == '\033') {
+            // A colour sequence goes through as it is, up to its final byte.
+            std::size_t end = i + 2;
+            while (end < escaped.size() && (escaped[end] < '@' || escaped[end] > '~'))
+                ++end;
+            drawn += escaped.substr(i, end + 1 - i);
+            i = end;
+        } else {
+            std::string_view shown(&escaped[i], 1);
+            if (lineDrawing) {
+                for (const auto& [letter, character] : LineDrawingSet) {
+                    if (letter == c) shown = character;
+                }
+            }
+            drawn += shown;
+        }
+    }
+    return drawn;
+}
+
+PaneCells DrawnCells(const TmuxSession& session) {
+    return ParseEscapedCapture(AsDrawn(session.CaptureWithEscapes()));
+}
+
+std::vector<std::string> DrawnRows(const TmuxSession& session) {
+    std::vector<std::string> rows;
+    for (const std::vector<PaneCell>& cells : DrawnCells(session)) {
+        std::string row;
+        for (const PaneCell& cell : cells)
+            row += cell.Glyph;
+        while (!row.empty() && row.back() == ' ')
+            row.pop_back();
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string DrawnRow(const TmuxSession& session, int row) {
+    const std::vector<std::string> rows = DrawnRows(session);
+    return static_cast<std::size_t>(row) <= rows.size() ? rows[row - 1] : "";
+}
+
+// A locale whose character set has no box characters, as with LANG unset over SSH.
+TmuxOptions PlainLocale(TmuxOptions options = {}) {
+    options.Lang = "C";
+    options.Environment.emplace_back("LC_ALL", "C");
+    return options;
 }
 
 class TerminalTest : public ::testing::TestWithParam<std::string> {
@@ -246,6 +318,109 @@ TEST_P(TerminalTest, StartingInATooSmallTerminalShowsTheNoticeAtOnce) {
     ASSERT_TRUE(probe.WaitForText(TooSmallNotice)) << probe.Capture();
     probe.Resize(80, 25);
     ASSERT_TRUE(probe.WaitForText("READY")) << probe.Capture();
+}
+
+TEST_P(TerminalTest, WithoutUtf8TheFrameIsDrawnInTheTerminalsLineCharacters) {
+    auto probe = StartProbe(PlainLocale());
+    // xterm's line-drawing set has no block, and ncurses stands in with its own '#'.
+    const std::string block = GetParam() == "xterm-256color" ? "#" : "▮";
+    EXPECT_EQ(DrawnRow(*probe, 2), "┌─┐│└┘▒▒▒" + block + "euBoo*·##?^");
+    EXPECT_EQ(DrawnRow(*probe, 1), "KEY PROBE");
+    // Keys come in as before.
+    probe->SendKeys({"Up", "t", "F1"});
+    EXPECT_TRUE(probe->WaitForRow(7, "200 84 187")) << probe->Row(7);
+    // The picture left on the normal screen, where only the locale's characters can be printed.
+    probe->SendKeys({"q"});
+    ASSERT_EQ(probe->WaitForExit(), 0);
+    EXPECT_EQ(probe->Row(1), "KEY PROBE");
+    EXPECT_EQ(probe->Row(2), "+=+|++::##euBoo*o##?^");
+    EXPECT_EQ(probe->TerminalModesAfter(), probe->TerminalModesBefore());
+    EXPECT_EQ(PaneModes(*probe), SaneModes);
+}
+
+// The real program, once under UTF-8 and once under the C locale: the same screen in the same colours, its
+// double and mixed lines as single ones and its shades as the one checkerboard.
+class PlainLocaleTest : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+        dir_.Write("GB97.Exe", "emulator");
+        std::string image(0x150, '\0');
+        image.replace(0x134, 6, "TETRIS");
+        image[0x14A] = 0x01;
+        image[0x14B] = 0x33;
+        dir_.Write("tetris.gb", image);
+        std::filesystem::create_directories(dir_ / "bin");
+        std::filesystem::copy_file(CartselPath, Program());
+        // The first start writes the loop batch file beside the program and ends.
+        TmuxSession first({Program()}, Options());
+        ASSERT_EQ(first.WaitForExit(), 3) << first.Capture();
+    }
+
+    TmuxOptions Options() const {
+        TmuxOptions options;
+        options.Directory = dir_.Path();
+        return options;
+    }
+    std::string Program() const { return (dir_ / "bin" / "cartsel").string(); }
+
+    TempDir dir_;
+};
+
+std::string SingleLined(const std::string& row) {
+    constexpr std::string_view from = "╔╗╚╝═║╠╣╦╩╬╒╓╕╖╘╙╛╜╞╟╡╢╤╥╧╨╪╫░▓";
+    constexpr std::string_view to = "┌┐└┘─│├┤┬┴┼┌┌┐┐└└┘┘├├┤┤┬┬┴┴┼┼▒▒";
+    constexpr std::size_t boxLength = 3;  // every one of them is three bytes of UTF-8
+    std::string result;
+    for (std::size_t i = 0; i < row.size();) {
+        const std::size_t found = from.find(std::string_view(row).substr(i, boxLength));
+        if (found != std::string_view::npos && found % boxLength == 0 && i + boxLength <= row.size()) {
+            result += to.substr(found, boxLength);
+            i += boxLength;
+        } else {
+            result += row[i++];
+        }
+    }
+    return result;
+}
+
+TEST_F(PlainLocaleTest, TheMenuShowsItsFramesInSingleLinesAndNoQuestionMarks) {
+    TmuxSession utf8({Program()}, Options());
+    ASSERT_TRUE(utf8.WaitForText("cartridge-files read.")) << utf8.Capture();
+    TmuxSession plain({Program()}, PlainLocale(Options()));
+    ASSERT_TRUE(plain.WaitForText("cartridge-files read.")) << plain.Capture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    const std::vector<std::string> expected = DrawnRows(utf8);
+    const std::vector<std::string> shown = DrawnRows(plain);
+    ASSERT_GE(expected.size(), 25u);
+    ASSERT_NE(expected[0].find("╔═══"), std::string::npos) << expected[0];
+    ASSERT_EQ(shown.size(), expected.size());
+    for (std::size_t row = 0; row < expected.size(); ++row) {
+        EXPECT_EQ(shown[row], SingleLined(expected[row])) << "row " << row + 1;
+        EXPECT_EQ(shown[row].find('?'), std::string::npos) << "row " << row + 1 << ": " << shown[row];
+    }
+    const PaneCells expectedCells = DrawnCells(utf8);
+    const PaneCells shownCells = DrawnCells(plain);
+    ASSERT_EQ(shownCells.size(), expectedCells.size());
+    for (std::size_t row = 0; row < expectedCells.size(); ++row) {
+        ASSERT_EQ(shownCells[row].size(), expectedCells[row].size()) << "row " << row + 1;
+        for (std::size_t column = 0; column < expectedCells[row].size(); ++column) {
+            EXPECT_EQ(shownCells[row][column].Foreground, expectedCells[row][column].Foreground);
+            EXPECT_EQ(shownCells[row][column].Background, expectedCells[row][column].Background);
+            EXPECT_EQ(shownCells[row][column].Bold, expectedCells[row][column].Bold);
+        }
+    }
+}
+
+TEST_F(PlainLocaleTest, TheHelpIsLeftAboveThePromptAsUnderUtf8) {
+    TmuxSession utf8({Program(), "/?"}, Options());
+    TmuxSession plain({Program(), "/?"}, PlainLocale(Options()));
+    ASSERT_EQ(utf8.WaitForExit(), 3);
+    ASSERT_EQ(plain.WaitForExit(), 3);
+    EXPECT_EQ(plain.Row(2), "Cartavo CommandlineParameter Help");
+    EXPECT_EQ(plain.Capture(), utf8.Capture());
+    EXPECT_EQ(plain.TerminalModesAfter(), plain.TerminalModesBefore());
 }
 
 TEST(TerminalStartTest, AnUnknownTerminalEndsWithAOneLineMessage) {

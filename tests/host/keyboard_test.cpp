@@ -1,8 +1,12 @@
-// The code page 437 glyph table and the decoding of terminal input into PC keys.
+// The code page 437 glyph table, its stand-ins for locales without the glyphs, and the decoding of
+// terminal input into PC keys.
 #include <iconv.h>
 
 #include <array>
+#include <clocale>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #define NCURSES_WIDECHAR 1
@@ -11,6 +15,7 @@
 
 #include "host/cp437.h"
 #include "host/key_decoding.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -60,6 +65,155 @@ TEST(Cp437Glyphs, EveryByteHasItsOwnGlyphAndComesBack) {
     }
     std::uint8_t none = 0;
     EXPECT_FALSE(Cp437FromUnicode(U'\u20AC', none));  // the euro sign is not in code page 437
+}
+
+TEST(Cp437Substitutes, EveryByteHasAStandInThatAnyTerminalCanShow) {
+    // The letters of the VT100 line-drawing set and the few ncurses adds to it (arrows, block).
+    const std::string lineDrawingSet = "`afgjklmnopqrstuvwxyz{|}~+,-.0";
+    for (int byte = 0; byte <= 255; ++byte) {
+        const Cp437Substitute substitute = Cp437SubstituteOf(static_cast<std::uint8_t>(byte));
+        EXPECT_GE(substitute.LookAlike, ' ') << "byte " << byte;
+        EXPECT_LE(substitute.LookAlike, '~') << "byte " << byte;
+        if (substitute.LineDrawing != 0) {
+            EXPECT_NE(lineDrawingSet.find(substitute.LineDrawing), std::string::npos) << "byte " << byte;
+        }
+        if (byte >= ' ' && byte <= '~') {
+            EXPECT_EQ(substitute.LookAlike, byte);
+            EXPECT_EQ(substitute.LineDrawing, 0) << "byte " << byte;
+        }
+    }
+}
+
+// ncurses' own names of the line-drawing characters, valid once a terminal is set up.
+class LineDrawingOfATerminal : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        output_ = std::fopen("/dev/null", "w");
+        input_ = std::fopen("/dev/null", "r");
+        ASSERT_NE(output_, nullptr);
+        ASSERT_NE(input_, nullptr);
+        screen_ = newterm("tmux-256color", output_, input_);
+        if (screen_ == nullptr) GTEST_SKIP() << "no terminfo entry for tmux-256color";
+        // The names stand for the terminal's own characters, not ASCII stand-ins.
+        ASSERT_NE(ACS_ULCORNER & A_ALTCHARSET, 0u);
+    }
+    void TearDown() override {
+        if (screen_ != nullptr) {
+            endwin();
+            delscreen(screen_);
+        }
+        if (output_ != nullptr) std::fclose(output_);
+        if (input_ != nullptr) std::fclose(input_);
+    }
+
+   private:
+    SCREEN* screen_ = nullptr;
+    std::FILE* output_ = nullptr;
+    std::FILE* input_ = nullptr;
+};
+
+TEST_F(LineDrawingOfATerminal, FrameCharactersGiveTheirSingleLineCounterpart) {
+    struct FrameCase {
+        char32_t Glyph;
+        chtype LineDrawing;
+    };
+    const FrameCase cases[] = {
+        {U'┌', ACS_ULCORNER}, {U'╔', ACS_ULCORNER}, {U'╒', ACS_ULCORNER}, {U'╓', ACS_ULCORNER},
+        {U'┐', ACS_URCORNER}, {U'╗', ACS_URCORNER}, {U'╕', ACS_URCORNER}, {U'╖', ACS_URCORNER},
+        {U'└', ACS_LLCORNER}, {U'╚', ACS_LLCORNER}, {U'╘', ACS_LLCORNER}, {U'╙', ACS_LLCORNER},
+        {U'┘', ACS_LRCORNER}, {U'╝', ACS_LRCORNER}, {U'╛', ACS_LRCORNER}, {U'╜', ACS_LRCORNER},
+        {U'─', ACS_HLINE},    {U'═', ACS_HLINE},    {U'│', ACS_VLINE},    {U'║', ACS_VLINE},
+        {U'┬', ACS_TTEE},     {U'╦', ACS_TTEE},     {U'╤', ACS_TTEE},     {U'╥', ACS_TTEE},
+        {U'┴', ACS_BTEE},     {U'╩', ACS_BTEE},     {U'╧', ACS_BTEE},     {U'╨', ACS_BTEE},
+        {U'├', ACS_LTEE},     {U'╠', ACS_LTEE},     {U'╞', ACS_LTEE},     {U'╟', ACS_LTEE},
+        {U'┤', ACS_RTEE},     {U'╣', ACS_RTEE},     {U'╡', ACS_RTEE},     {U'╢', ACS_RTEE},
+        {U'┼', ACS_PLUS},     {U'╬', ACS_PLUS},     {U'╪', ACS_PLUS},     {U'╫', ACS_PLUS},
+        {U'░', ACS_CKBOARD},  {U'▒', ACS_CKBOARD},  {U'▓', ACS_CKBOARD},  {U'█', ACS_BLOCK},
+        {U'°', ACS_DEGREE},   {U'±', ACS_PLMINUS},  {U'•', ACS_BULLET},   {U'♦', ACS_DIAMOND},
+        {U'↑', ACS_UARROW},   {U'↓', ACS_DARROW},   {U'←', ACS_LARROW},   {U'→', ACS_RARROW},
+    };
+    int boxAndBlockBytes = 0;
+    for (const FrameCase& c : cases) {
+        std::uint8_t byte = 0;
+        ASSERT_TRUE(Cp437FromUnicode(c.Glyph, byte)) << "U+" << std::hex << std::uint32_t(c.Glyph);
+        EXPECT_EQ(NCURSES_ACS(Cp437SubstituteOf(byte).LineDrawing), c.LineDrawing) << "byte " << int(byte);
+        if (byte >= 176 && byte <= 223) ++boxAndBlockBytes;
+    }
+    // Every box-drawing byte (179-218) and the shades and full block around them are in the table.
+    EXPECT_EQ(boxAndBlockBytes, 44);
+}
+
+// Sets the whole locale for the lifetime of the guard, then goes back to the C locale every program
+// starts in.
+class InLocale {
+   public:
+    explicit InLocale(const char* name) : set_(std::setlocale(LC_ALL, name) != nullptr) {}
+    ~InLocale() { std::setlocale(LC_ALL, "C"); }
+    InLocale(const InLocale&) = delete;
+    InLocale& operator=(const InLocale&) = delete;
+    bool Set() const { return set_; }
+
+   private:
+    bool set_;
+};
+
+// Whether glibc's converter can write the character in the character set.
+bool Encodable(char32_t unicode, const char* charset) {
+    iconv_t converter = iconv_open(charset, "UTF-32LE");
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << charset;
+    unsigned char in[4] = {static_cast<unsigned char>(unicode), static_cast<unsigned char>(unicode >> 8),
+                           static_cast<unsigned char>(unicode >> 16),
+                           static_cast<unsigned char>(unicode >> 24)};
+    char out[8] = {};
+    char* inPointer = reinterpret_cast<char*>(in);
+    char* outPointer = out;
+    std::size_t inLeft = sizeof in;
+    std::size_t outLeft = sizeof out;
+    const std::size_t converted = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
+    iconv_close(converter);
+    return converted != static_cast<std::size_t>(-1);
+}
+
+void ExpectGlyphsShownAsTheCharsetHasThem(const char* charset) {
+    for (int byte = 0; byte <= 255; ++byte) {
+        const auto character = static_cast<std::uint8_t>(byte);
+        EXPECT_EQ(Cp437GlyphInLocale(character), Encodable(Cp437Glyph(character), charset))
+            << charset << ", byte " << byte;
+    }
+}
+
+TEST(Cp437Locale, GlyphsAreShownWhereTheLocalesCharacterSetHasThem) {
+    {
+        InLocale utf8("C.UTF-8");
+        ASSERT_TRUE(utf8.Set());
+        for (int byte = 0; byte <= 255; ++byte)
+            EXPECT_TRUE(Cp437GlyphInLocale(static_cast<std::uint8_t>(byte))) << "byte " << byte;
+    }
+    {
+        InLocale plain("C");
+        ASSERT_TRUE(plain.Set());
+        ExpectGlyphsShownAsTheCharsetHasThem("ASCII");
+        EXPECT_FALSE(Cp437GlyphInLocale(201));  // ╔
+        EXPECT_TRUE(Cp437GlyphInLocale('A'));
+    }
+}
+
+// A Latin-1 locale of our own, as few systems have one installed: its letters are shown as they are,
+// its missing box characters are not.
+TEST(Cp437Locale, Latin1LettersAreShownAndBoxCharactersAreNot) {
+    TempDir locales;
+    const std::string command =
+        "localedef -i en_US -f ISO-8859-1 '" + (locales / "en_US.ISO-8859-1").string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot make a Latin-1 locale here";
+    setenv("LOCPATH", locales.Path().c_str(), 1);
+    {
+        InLocale latin1("en_US.ISO-8859-1");
+        ASSERT_TRUE(latin1.Set());
+        ExpectGlyphsShownAsTheCharsetHasThem("ISO-8859-1");
+        EXPECT_TRUE(Cp437GlyphInLocale(130));   // é
+        EXPECT_FALSE(Cp437GlyphInLocale(205));  // ═
+    }
+    unsetenv("LOCPATH");
 }
 
 TerminalInput Character(std::uint32_t value) {
