@@ -16,6 +16,7 @@
 #include "host/dos.h"
 #include "host/scripted_console.h"
 #include "screen/console.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -69,32 +70,10 @@ std::uint32_t ZlibCrc(const std::string& bytes) {
         crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
-const std::vector<std::string> MissingReport = {
-    "Cartavo Critical Error :",
-    "",
-    "The CARTGO.BAT necessary for The Cartavo, isn't found in the directory where",
-    " the Cartsel.Exe currently is.",
-    "Since this batchfile is essential for The Cartavo to work, it will be",
-    " created.",
-};
-const std::vector<std::string> ChangedReport = {
-    "Cartavo Critical Error :",
-    "",
-    "The CARTGO.BAT necessary for The Cartavo, is tempered with of currupted.",
-    "",
-    "Since this batchfile is essential for The Cartavo to work, it will be",
-    " recreated.",
-};
-const std::vector<std::string> WrittenReport = {
-    "", "", "The Cartavo batchfile has been created.", "", "Now start the Cartavo by executing CARTGO.BAT",
-};
-
-std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
-    std::vector<std::string> rows;
-    for (const auto& part : parts)
-        rows.insert(rows.end(), part.begin(), part.end());
-    return rows;
-}
+const std::vector<std::string>& MissingReport = expected::MissingLoopBatchReport;
+const std::vector<std::string>& ChangedReport = expected::ChangedLoopBatchReport;
+const std::vector<std::string>& WrittenReport = expected::LoopBatchWrittenReport;
+using expected::Join;
 
 std::vector<std::string> ScreenTop(std::size_t rows) {
     std::vector<std::string> texts;

@@ -6,49 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expected_texts.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
 
 namespace {
 
-const std::vector<std::string> HelpRows = {
-    "",
-    "Cartavo CommandlineParameter Help",
-    "",
-    "Syntax:  CARTGO [{-|/}Parameter{: Value}]",
-    "",
-    "",
-    "Emu:         An emulator-executable other than the default one (GB97.Exe).",
-    "",
-    "RomDir:      A directory, other than the current one, containing the cartridge",
-    "              (.gb) files.",
-    "",
-    "CreateBatch  (Re)Generate the batchfile from which Cartsel.Exe should be called",
-    "              from.",
-    "",
-    "",
-    "",
-    "Cartavo",
-    "Written by the Cartavo developers.",
-    "Home page: README.md in the Cartavo repository",
-    "E-mail: cartavo@example.org",
-    "",
-    "Thanks to:",
-};
-
-const std::vector<std::string> WrittenRows = {
-    "Cartavo Critical Error :",
-    "",
-    "The CARTGO.BAT necessary for The Cartavo, isn't found in the directory where",
-    " the Cartsel.Exe currently is.",
-    "Since this batchfile is essential for The Cartavo to work, it will be",
-    " created.",
-    "",
-    "",
-    "The Cartavo batchfile has been created.",
-    "",
-    "Now start the Cartavo by executing CARTGO.BAT",
-};
+using expected::HelpRows;
+const std::vector<std::string> WrittenRows =
+    expected::Join({expected::MissingLoopBatchReport, expected::LoopBatchWrittenReport});
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

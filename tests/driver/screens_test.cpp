@@ -11,37 +11,13 @@
 #include "host/dos.h"
 #include "host/scripted_console.h"
 #include "screen/console.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-const std::vector<std::string> HelpScreen = {
-    "",
-    "Cartavo CommandlineParameter Help",
-    "",
-    "Syntax:  CARTGO [{-|/}Parameter{: Value}]",
-    "",
-    "",
-    "Emu:         An emulator-executable other than the default one (GB97.Exe).",
-    "",
-    "RomDir:      A directory, other than the current one, containing the cartridge",
-    "              (.gb) files.",
-    "",
-    "CreateBatch  (Re)Generate the batchfile from which Cartsel.Exe should be called",
-    "              from.",
-    "",
-    "",
-    "",
-    "Cartavo",
-    "Written by the Cartavo developers.",
-    "Home page: README.md in the Cartavo repository",
-    "E-mail: cartavo@example.org",
-    "",
-    "Thanks to:",
-    "",
-    "",
-    "",
-};
+// The 22 rows of the help text, then the three rows below it that stay blank.
+const std::vector<std::string> HelpScreen = expected::Join({expected::HelpRows, {"", "", ""}});
 
 std::vector<std::string> WholeScreen() {
     std::vector<std::string> rows;
