@@ -172,16 +172,20 @@ namespace {
 constexpr int FileCount = 300;
 constexpr int BrowserKeys = 10000;
 
-void PrepareScan() {
-    RomDir.Clear();
-    Aborted = false;
-    StartConsole();
-    ClearScreen();
-    HideCursor();
-    StatusText[0].Clear();
-    StatusText[1].Clear();
-    SetBackground(Black);
-    SetForeground(LightGrey);
+using proof::PrepareScan;
+
+// Runs the browser on the keys with the heap counted; the keys must end the browser themselves.
+void ExpectBrowserAllocatesNothing(const std::vector<RawKey>& keys) {
+    SetKeyScript(keys.data(), keys.size());
+    StartCounting();
+    try {
+        RunBrowser();
+    } catch (const EndOfRun&) {
+        Heap.Counting = false;
+        FAIL() << "the browser ended the run with " << KeysLeft() << " keys left: " << LastReport().View();
+    }
+    EXPECT_EQ(StopCounting().Allocations, 0u);
+    EXPECT_EQ(KeysLeft(), 0u);
 }
 
 // Keys of every kind the browser knows; each question is answered No and each rename left with Esc, so
@@ -245,19 +249,8 @@ TEST(HeapUse, TenThousandBrowserKeysAllocateNothing) {
     ScanCatalogue();
     SortCatalogue('F');
     DrawMainScreen();
-    const std::vector<RawKey> keys = BrowserScript();
-    SetKeyScript(keys.data(), keys.size());
-
-    StartCounting();
-    try {
-        RunBrowser();
-    } catch (const EndOfRun&) {
-        Heap.Counting = false;
-        FAIL() << "the browser ended the run with " << KeysLeft() << " keys left: " << LastReport().View();
-    }
-    EXPECT_EQ(StopCounting().Allocations, 0u);
+    ExpectBrowserAllocatesNothing(BrowserScript());
     EXPECT_TRUE(Aborted);
-    EXPECT_EQ(KeysLeft(), 0u);
 }
 
 // Deletions and renames that go through: entry i is deleted, then entry i + 1 gets a name that sorts
@@ -283,17 +276,7 @@ TEST(HeapUse, DeletionsAndRenamesAllocateNothing) {
             keys.push_back(key);
     }
     keys.push_back(ScriptKey(KeyEsc));
-    SetKeyScript(keys.data(), keys.size());
-
-    StartCounting();
-    try {
-        RunBrowser();
-    } catch (const EndOfRun&) {
-        Heap.Counting = false;
-        FAIL() << "the browser ended the run with " << KeysLeft() << " keys left: " << LastReport().View();
-    }
-    EXPECT_EQ(StopCounting().Allocations, 0u);
-    EXPECT_EQ(KeysLeft(), 0u);
+    ExpectBrowserAllocatesNothing(keys);
     int deleted = 0;
     int renamed = 0;
     for (int i = 0; i < EntryCount; ++i) {

@@ -14,9 +14,24 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "catalogue/catalogue.h"
+#include "driver/settings.h"
+#include "screen/console.h"
 #include "tests/support/test_support.h"
 
 namespace proof {
+
+void PrepareScan() {
+    RomDir.Clear();
+    Aborted = false;
+    StartConsole();
+    ClearScreen();
+    HideCursor();
+    StatusText[0].Clear();
+    StatusText[1].Clear();
+    SetBackground(Black);
+    SetForeground(LightGrey);
+}
 
 namespace {
 

@@ -34,6 +34,10 @@ std::string CartridgeImage(std::string_view title, std::uint8_t destination = 0x
 // names that get aliases), titles and software houses, so every sort order and type-to-find has work.
 void WriteCartridges(const std::filesystem::path& directory, int count);
 
+// The console and globals as the driver leaves them right before its scan: a cleared light-grey-on-black
+// screen, the cursor hidden, no RomDir, Aborted clear and both StatusText lines empty.
+void PrepareScan();
+
 // The built cartsel, copied into directory/bin with a valid CARTGO.BAT beside it (written by the program
 // itself on a first run). Returns the copy's path. withLoopBatch false leaves CARTGO.BAT out.
 std::filesystem::path InstallCartsel(const std::filesystem::path& directory, bool withLoopBatch = true);

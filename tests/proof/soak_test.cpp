@@ -373,15 +373,7 @@ TEST_P(BrowserSoak, InvariantsHoldAfterEveryRandomKey) {
     }
     InDirectory inRoms(roms.Path());
 
-    RomDir.Clear();
-    Aborted = false;
-    StartConsole();
-    ClearScreen();
-    HideCursor();
-    StatusText[0].Clear();
-    StatusText[1].Clear();
-    SetBackground(Black);
-    SetForeground(LightGrey);
+    proof::PrepareScan();
     ScanCatalogue();
     SortCatalogue('F');
     ASSERT_EQ(EntryCount, count);
