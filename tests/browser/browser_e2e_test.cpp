@@ -74,9 +74,7 @@ class BrowserEndToEnd : public testing::Test {
         return session;
     }
 
-    // The browser drops keys that arrive before it empties the keyboard buffer after a redraw; a part of
-    // the new screen can show a moment before that, so a test waits a little before its next key.
-    static void Settle() { std::this_thread::sleep_for(150ms); }
+    static void Settle() { TmuxSession::Settle(); }
 
     // Polls until the bar (yellow on light grey) stands on the row.
     static bool WaitForBar(const TmuxSession& session, int row) {

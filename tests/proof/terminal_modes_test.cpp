@@ -26,7 +26,7 @@ struct Ending {
     Setup Place = Setup::Ready;
     std::vector<std::string> Arguments;
     // Keys sent once the browser shows (none: the run ends by itself); a dialogue text to wait for
-    // before each key after the first.
+    // before each key after the first (none: the redraw after a browser key empties the count message).
     std::vector<std::string> Keys;
     std::string_view WaitBeforeLaterKeys;
     int Signal = 0;  // sent once the browser shows
@@ -109,9 +109,15 @@ TEST_P(TerminalModes, AreThoseFromBeforeTheRun) {
     const bool interactive = !ending.Keys.empty() || ending.Signal != 0;
     if (interactive) {
         ASSERT_TRUE(session.WaitForText(BrowserShown)) << session.Capture();
+        TmuxSession::Settle();
         for (std::size_t i = 0; i < ending.Keys.size(); ++i) {
-            if (i > 0 && !ending.WaitBeforeLaterKeys.empty()) {
-                ASSERT_TRUE(session.WaitForText(ending.WaitBeforeLaterKeys)) << session.Capture();
+            if (i > 0) {
+                if (ending.WaitBeforeLaterKeys.empty()) {
+                    ASSERT_TRUE(session.WaitForTextGone(BrowserShown)) << session.Capture();
+                } else {
+                    ASSERT_TRUE(session.WaitForText(ending.WaitBeforeLaterKeys)) << session.Capture();
+                }
+                TmuxSession::Settle();
             }
             session.SendKeys({ending.Keys[i]});
         }

@@ -295,6 +295,10 @@ bool TmuxSession::WaitForTextGone(std::string_view text, std::chrono::millisecon
     }
 }
 
+void TmuxSession::Settle() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
 std::string TmuxSession::ReadState(std::string_view name) const {
     std::ifstream in(stateDir_ / name);
     if (!in) return "";

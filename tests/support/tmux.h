@@ -89,6 +89,10 @@ class TmuxSession {
     bool WaitForRow(int row, std::string_view text, std::chrono::milliseconds timeout = DefaultTimeout) const;
     // Polls until the text has gone from the pane; false after the timeout.
     bool WaitForTextGone(std::string_view text, std::chrono::milliseconds timeout = DefaultTimeout) const;
+    // A moment's wait after the screen showed what a test waited for. The menu empties its keyboard
+    // buffer before each key it reads, and a part of its new screen can show a moment before that, so a
+    // key sent at once could be dropped, as on the PC.
+    static void Settle();
 
     // Waits for the program's end: its exit status (128 + n after signal n), or nullopt on timeout.
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout = DefaultTimeout) const;
