@@ -112,8 +112,9 @@ class TimeKeeper : public benchmark::ConsoleReporter {
         for (const Run& run : reports) {
             if (run.error_occurred) failed = true;
             if (run.error_occurred || run.report_big_o || run.report_rms) continue;
-            // With repetitions the mean speaks for the family; without, the single run.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean") continue;
+            // With repetitions the median speaks for the family (a busy moment of the machine moves the
+            // mean); without, the single run.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             realTime[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(reports);
