@@ -7,7 +7,6 @@
 #include <zlib.h>
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,22 +74,6 @@ const std::vector<std::string>& ChangedReport = expected::ChangedLoopBatchReport
 const std::vector<std::string>& WrittenReport = expected::LoopBatchWrittenReport;
 using expected::Join;
 
-std::vector<std::string> ScreenTop(std::size_t rows) {
-    std::vector<std::string> texts;
-    for (std::size_t row = 1; row <= rows; ++row)
-        texts.push_back(ScreenRowText(static_cast<int>(row)));
-    return texts;
-}
-
-std::optional<int> RunToEnd(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const EndOfRun& end) {
-        return end.ExitCode;
-    }
-    return std::nullopt;
-}
-
 // The executable in bin/, started from work/, as a user with CARTGO on the PATH would.
 class LoopBatch : public ::testing::Test {
    protected:
@@ -110,7 +93,7 @@ class LoopBatch : public ::testing::Test {
         EXPECT_EQ(CursorRow(), static_cast<int>(reportRows) + 1);
         EXPECT_FALSE(dir_.Exists("work/CARTGO.BAT"));
         StartConsole();
-        EXPECT_EQ(RunToEnd(CheckLoopBatch), std::nullopt);
+        EXPECT_EQ(ExitCodeOfRun(CheckLoopBatch), std::nullopt);
         EXPECT_EQ(ScreenRowText(1), "");
     }
 
@@ -126,9 +109,9 @@ TEST_F(LoopBatch, ExpectedCrcIsThatOfTheFileText) {
 }
 
 TEST_F(LoopBatch, MissingFileIsReportedAndWrittenBesideTheExecutable) {
-    EXPECT_EQ(RunToEnd(CheckLoopBatch), 3);
+    EXPECT_EQ(ExitCodeOfRun(CheckLoopBatch), 3);
     const auto expected = Join({MissingReport, WrittenReport});
-    EXPECT_EQ(ScreenTop(expected.size() + 1), Join({expected, {""}}));
+    EXPECT_EQ(ScreenRowTexts(static_cast<int>(expected.size()) + 1), Join({expected, {""}}));
     ExpectWrittenAndPassing(expected.size());
 }
 
@@ -136,18 +119,18 @@ TEST_F(LoopBatch, ChangedByteIsReportedAndRewritten) {
     std::string damaged = ExpectedFile();
     damaged[100] = 'X';
     WriteWholeFile(BatchFile(), damaged);
-    EXPECT_EQ(RunToEnd(CheckLoopBatch), 3);
+    EXPECT_EQ(ExitCodeOfRun(CheckLoopBatch), 3);
     const auto expected = Join({ChangedReport, WrittenReport});
-    EXPECT_EQ(ScreenTop(expected.size()), expected);
+    EXPECT_EQ(ScreenRowTexts(static_cast<int>(expected.size())), expected);
     ExpectWrittenAndPassing(expected.size());
 }
 
 TEST_F(LoopBatch, ReadOnlyFileCannotBeCheckedAndLosesItsMark) {
     WriteWholeFile(BatchFile(), ExpectedFile());
     ASSERT_EQ(chmod(BatchFile().c_str(), 0444), 0);
-    EXPECT_EQ(RunToEnd(CheckLoopBatch), 3);
+    EXPECT_EQ(ExitCodeOfRun(CheckLoopBatch), 3);
     const auto expected = Join({{"CRC: File Not Found."}, ChangedReport, WrittenReport});
-    EXPECT_EQ(ScreenTop(expected.size()), expected);
+    EXPECT_EQ(ScreenRowTexts(static_cast<int>(expected.size())), expected);
     struct stat info {};
     ASSERT_EQ(stat(BatchFile().c_str(), &info), 0);
     EXPECT_NE(info.st_mode & S_IWUSR, 0u);
@@ -159,7 +142,7 @@ TEST_F(LoopBatch, HiddenFileCountsAsMissing) {
     if (setxattr(BatchFile().c_str(), "user.DOSATTRIB", "0x2", 3, 0) != 0) {
         GTEST_SKIP() << "no user extended attributes on this file system";
     }
-    EXPECT_EQ(RunToEnd(CheckLoopBatch), 3);
+    EXPECT_EQ(ExitCodeOfRun(CheckLoopBatch), 3);
     EXPECT_EQ(ScreenRowText(3), MissingReport[2]);
     char value[16] = {};
     EXPECT_LT(getxattr(BatchFile().c_str(), "user.DOSATTRIB", value, sizeof value), 0);
@@ -170,10 +153,10 @@ TEST_F(LoopBatch, CreateBatchRewritesAValidFileOnACleanScreen) {
     WriteWholeFile(BatchFile(), ExpectedFile());
     const char* words[] = {"-CreateBatch"};
     SetCommandLine((dir_ / "bin" / "cartsel").string(), 1, words);
-    ASSERT_EQ(RunToEnd(CheckLoopBatch), std::nullopt);
+    ASSERT_EQ(ExitCodeOfRun(CheckLoopBatch), std::nullopt);
     WriteText("left over from before");
-    EXPECT_EQ(RunToEnd(ReadCommandLine), 3);
-    EXPECT_EQ(ScreenTop(WrittenReport.size() + 1), Join({WrittenReport, {""}}));
+    EXPECT_EQ(ExitCodeOfRun(ReadCommandLine), 3);
+    EXPECT_EQ(ScreenRowTexts(static_cast<int>(WrittenReport.size()) + 1), Join({WrittenReport, {""}}));
     ExpectWrittenAndPassing(WrittenReport.size());
 }
 

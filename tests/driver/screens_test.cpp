@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,22 +16,6 @@ namespace {
 
 // The 22 rows of the help text, then the three rows below it that stay blank.
 const std::vector<std::string> HelpScreen = expected::Join({expected::HelpRows, {"", "", ""}});
-
-std::vector<std::string> WholeScreen() {
-    std::vector<std::string> rows;
-    for (int row = 1; row <= ScreenRows; ++row)
-        rows.push_back(ScreenRowText(row));
-    return rows;
-}
-
-std::optional<int> RunToEnd(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const EndOfRun& end) {
-        return end.ExitCode;
-    }
-    return std::nullopt;
-}
 
 // Yellow on blue: something no screen of ours sets by itself.
 constexpr std::uint8_t StartAttribute = 0x1E;
@@ -56,8 +38,8 @@ bool AllCellsHave(std::uint8_t attribute) {
 
 TEST(HelpScreen, ShowsTheParametersInTheStartColoursAndEnds) {
     StartWithForeignColours();
-    EXPECT_EQ(RunToEnd(ShowHelp), 3);
-    EXPECT_EQ(WholeScreen(), HelpScreen);
+    EXPECT_EQ(ExitCodeOfRun(ShowHelp), 3);
+    EXPECT_EQ(ScreenRowTexts(), HelpScreen);
     EXPECT_TRUE(AllCellsHave(StartAttribute));
     const ScriptedCursor cursor = CursorState();
     EXPECT_TRUE(cursor.Visible);
@@ -82,12 +64,12 @@ TEST(FatalErrorScreen, EachCodeInLightGreyOnBlack) {
     for (const FatalCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.Code));
         StartWithForeignColours();
-        EXPECT_EQ(RunToEnd([&] { FatalError(c.Code); }), 3);
+        EXPECT_EQ(ExitCodeOfRun([&] { FatalError(c.Code); }), 3);
         // The title's trailing blank is a blank cell like the rest of the row.
         std::vector<std::string> expected = {"", "Critical Cartavo Error! :", ""};
         expected.insert(expected.end(), c.Message.begin(), c.Message.end());
         expected.resize(ScreenRows);
-        EXPECT_EQ(WholeScreen(), expected);
+        EXPECT_EQ(ScreenRowTexts(), expected);
         EXPECT_TRUE(AllCellsHave(LightGrey));
         const ScriptedCursor cursor = CursorState();
         EXPECT_TRUE(cursor.Visible);

@@ -245,15 +245,6 @@ TEST_F(ConsoleTest, ReadRawKeyGivesZeroThenTheScanCode) {
     EXPECT_EQ(ReadRawKey(), 'x');
 }
 
-std::uint8_t ExitCodeOf(void (*operation)()) {
-    try {
-        operation();
-    } catch (const EndOfRun& end) {
-        return end.ExitCode;
-    }
-    return 0;
-}
-
 TEST_F(ConsoleTest, CtrlBreakEndsTheRunWith255AtTheNextKeyReadOrScreenWrite) {
     void (*const operations[])() = {
         [] { ReadKeyCode(); },  [] { WriteText("x"); }, [] { WriteChar('x'); },
@@ -262,7 +253,7 @@ TEST_F(ConsoleTest, CtrlBreakEndsTheRunWith255AtTheNextKeyReadOrScreenWrite) {
     for (auto operation : operations) {
         SetKeyScript({ScriptChar('a')});
         ScriptBreak();
-        EXPECT_EQ(ExitCodeOf(operation), 255);
+        EXPECT_EQ(ExitCodeOfRun(operation), 255);
     }
 }
 

@@ -1,4 +1,4 @@
-// Temporary directories and screen reading for the tests.
+// Temporary directories, runs that end, and screen reading for the tests.
 #include "tests/support/test_support.h"
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "host/console_host.h"
+#include "host/dos.h"
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "cartavo-test-XXXXXX").string();
@@ -64,6 +65,15 @@ void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::optional<int> ExitCodeOfRun(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const EndOfRun& end) {
+        return end.ExitCode;
+    }
+    return std::nullopt;
+}
+
 std::string ScreenRowBytes(int row) {
     std::string bytes;
     for (int column = 1; column <= ScreenColumns; ++column)
@@ -76,6 +86,13 @@ std::string ScreenRowText(int row) {
     while (!bytes.empty() && bytes.back() == ' ')
         bytes.pop_back();
     return bytes;
+}
+
+std::vector<std::string> ScreenRowTexts(int rows) {
+    std::vector<std::string> texts;
+    for (int row = 1; row <= rows; ++row)
+        texts.push_back(ScreenRowText(row));
+    return texts;
 }
 
 std::uint8_t ScreenAttribute(int column, int row) {

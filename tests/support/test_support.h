@@ -3,8 +3,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A new empty directory under the system's temporary directory, removed with everything in it.
 class TempDir {
@@ -40,9 +43,14 @@ class InDirectory {
 std::string ReadWholeFile(const std::filesystem::path& path);
 void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
+// The exit code when the step ended the run, nothing when it returned.
+std::optional<int> ExitCodeOfRun(const std::function<void()>& step);
+
 // Characters of one screen row (1-25) as raw code page 437 bytes, all 80 of them.
 std::string ScreenRowBytes(int row);
 // The same row with trailing blanks removed; bytes 0 and control bytes kept as they are.
 std::string ScreenRowText(int row);
+// ScreenRowText of rows 1 to the count (all 25 when not given).
+std::vector<std::string> ScreenRowTexts(int rows = 25);
 std::uint8_t ScreenAttribute(int column, int row);
 char ScreenCharacter(int column, int row);
