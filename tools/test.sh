@@ -18,4 +18,5 @@ for preset in default sanitize; do
 done
 
 echo "== scan benchmark"
-build/bench/scan_benchmark --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+build/bench/scan_benchmark --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true
