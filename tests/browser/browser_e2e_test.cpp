@@ -70,11 +70,9 @@ class BrowserEndToEnd : public testing::Test {
     std::unique_ptr<TmuxSession> Start() {
         auto session = std::make_unique<TmuxSession>(std::vector<std::string>{program_.string()}, Options());
         EXPECT_TRUE(session->WaitForText("cartridge-files read.")) << session->Capture();
-        Settle();
+        TmuxSession::Settle();
         return session;
     }
-
-    static void Settle() { TmuxSession::Settle(); }
 
     // Polls until the bar (yellow on light grey) stands on the row.
     static bool WaitForBar(const TmuxSession& session, int row) {
@@ -83,7 +81,7 @@ class BrowserEndToEnd : public testing::Test {
             const PaneCells cells = session.Cells();
             if (cells.size() >= static_cast<std::size_t>(row) && cells[row - 1].size() > 10 &&
                 cells[row - 1][10].Background == AnsiColour(7)) {
-                Settle();
+                TmuxSession::Settle();
                 return true;
             }
             std::this_thread::sleep_for(20ms);
@@ -169,7 +167,7 @@ TEST_F(BrowserEndToEnd, DeleteAndRenameChangeTheFiles) {
     session->SendLiteral("y");
     session->SendKeys({"Enter"});
     ASSERT_TRUE(session->WaitForText("File 'TETRIS.GB' deleted")) << session->Capture();
-    Settle();
+    TmuxSession::Settle();
     EXPECT_NE(session->Row(7).find("-{ Deleted }-"), std::string::npos);
     EXPECT_FALSE(dir_.Exists("tetris.gb"));
 

@@ -49,24 +49,31 @@ bool ScreenShows(const std::string& row) {
 class ScanTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        // As at the start of a run: access mode 2, nothing known about any directory.
-        SetCommandLine("/usr/local/bin/cartsel", 0, nullptr);
+        ScanIn(roms.Path());
         StartConsole();
         ClearScreen();
         HideCursor();
         EntryCount = 0;
         StatusText[0].Clear();
         StatusText[1].Clear();
-        RomDir = DosDirectory(roms.Path());
+    }
+
+    // As at the start of a run with that RomDir: access mode 2, nothing known about any directory.
+    static void ScanIn(const std::filesystem::path& directory) {
+        SetCommandLine("/usr/local/bin/cartsel", 0, nullptr);
+        RomDir = DosDirectory(directory);
     }
 
     void Add(const std::string& name, const CartridgeHeader& header,
              std::size_t length = ShortestReadable) const {
         WriteCartridge(roms / name, header, length);
     }
-    void AddGames(int count) const {
+    void AddGames(int count) const { WriteGames(roms.Path(), count, {"GAME", 0x01, 0x33}); }
+    // GAME001.GB to the count, in the shortest length the scan can read.
+    static void WriteGames(const std::filesystem::path& directory, int count,
+                           const CartridgeHeader& header = {"GAME"}) {
         for (int i = 1; i <= count; ++i)
-            Add(GameName(i), {"GAME", 0x01, 0x33});
+            WriteCartridge(directory / GameName(i), header, ShortestReadable);
     }
 
     // The end of the run when the scan ended it, nothing when it returned.
@@ -202,10 +209,8 @@ TEST_F(ScanTest, StatusTextReportsTheCountOrTheOverflow) {
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.Files);
         TempDir directory;
-        for (int i = 1; i <= c.Files; ++i)
-            WriteCartridge(directory / GameName(i), {"GAME"}, ShortestReadable);
-        SetCommandLine("/usr/local/bin/cartsel", 0, nullptr);
-        RomDir = DosDirectory(directory.Path());
+        WriteGames(directory.Path(), c.Files);
+        ScanIn(directory.Path());
         StatusText[1] = "left over";
 
         ASSERT_FALSE(Scan());
@@ -234,10 +239,8 @@ TEST_F(ScanTest, ProgressDotGrowsEveryFifthFileAndStartsAgainAfterFive) {
     for (const ProgressCase& c : cases) {
         SCOPED_TRACE(c.Files);
         TempDir directory;
-        for (int i = 1; i <= c.Files; ++i)
-            WriteCartridge(directory / GameName(i), {"GAME"}, ShortestReadable);
-        SetCommandLine("/usr/local/bin/cartsel", 0, nullptr);
-        RomDir = DosDirectory(directory.Path());
+        WriteGames(directory.Path(), c.Files);
+        ScanIn(directory.Path());
         StartConsole();
         ClearScreen();
 
@@ -255,8 +258,7 @@ TEST_F(ScanTest, FileTooShortForTheHeaderEndsTheRunWithError100) {
         WriteCartridge(directory / "ALPHA.GB", {"ALPHA"});
         WriteCartridge(directory / "MIDDLE.GB", {"MIDDLE"}, length);
         WriteCartridge(directory / "ZULU.GB", {"ZULU"});
-        SetCommandLine("/usr/local/bin/cartsel", 0, nullptr);
-        RomDir = DosDirectory(directory.Path());
+        ScanIn(directory.Path());
         EntryCount = 0;
 
         const std::optional<EndOfRun> end = Scan();
@@ -290,8 +292,7 @@ TEST_F(ScanTest, NothingToReadIsFatalErrorSix) {
         TempDir directory;
         WriteCartridge(directory / "POKEMON.GBC", {"POKEMON"});
         WriteCartridge(directory / "README.TXT", {"README"});
-        SetCommandLine("/usr/local/bin/cartsel", 0, nullptr);
-        RomDir = DosDirectory(c.MakeDirectory ? directory.Path() : directory / "MISSING");
+        ScanIn(c.MakeDirectory ? directory.Path() : directory / "MISSING");
         StartConsole();
         ClearScreen();
 

@@ -57,15 +57,7 @@ std::string Utf8(char32_t code) {
 std::vector<std::string> Characters(const std::string& row) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < row.size();) {
-        std::size_t length = 1;
-        const auto lead = static_cast<unsigned char>(row[i]);
-        if (lead >= 0xF0) {
-            length = 4;
-        } else if (lead >= 0xE0) {
-            length = 3;
-        } else if (lead >= 0xC0) {
-            length = 2;
-        }
+        const std::size_t length = Utf8Length(static_cast<unsigned char>(row[i]));
         out.push_back(row.substr(i, length));
         i += length;
     }

@@ -74,6 +74,13 @@ std::optional<int> ExitCodeOfRun(const std::function<void()>& step) {
     return std::nullopt;
 }
 
+std::size_t Utf8Length(unsigned char lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
 std::string ScreenRowBytes(int row) {
     std::string bytes;
     for (int column = 1; column <= ScreenColumns; ++column)

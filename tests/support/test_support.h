@@ -1,6 +1,7 @@
 // Helpers of the tests: a fresh temporary directory with real files, and the screen as text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -45,6 +46,9 @@ void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
 // The exit code when the step ended the run, nothing when it returned.
 std::optional<int> ExitCodeOfRun(const std::function<void()>& step);
+
+// How many bytes the UTF-8 character that begins with this byte has (1 for ASCII and stray bytes).
+std::size_t Utf8Length(unsigned char lead);
 
 // Characters of one screen row (1-25) as raw code page 437 bytes, all 80 of them.
 std::string ScreenRowBytes(int row);

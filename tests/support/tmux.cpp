@@ -17,6 +17,8 @@
 #include <system_error>
 #include <thread>
 
+#include "tests/support/test_support.h"
+
 extern char** environ;
 
 namespace {
@@ -151,15 +153,7 @@ PaneCells ParseEscapedCapture(std::string_view capture) {
             }
             i = end + 1;
         } else {
-            std::size_t length = 1;
-            const auto lead = static_cast<unsigned char>(c);
-            if (lead >= 0xF0) {
-                length = 4;
-            } else if (lead >= 0xE0) {
-                length = 3;
-            } else if (lead >= 0xC0) {
-                length = 2;
-            }
+            const std::size_t length = Utf8Length(static_cast<unsigned char>(c));
             PaneCell cell = state;
             cell.Glyph = std::string(capture.substr(i, length));
             rows.back().push_back(cell);
