@@ -3,21 +3,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <string>
 
 #include "host/dos.h"
 #include "screen/console.h"
+#include "tests/batch/zlib_crc.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-std::uint32_t ZlibCrc(const std::string& bytes) {
-    return static_cast<std::uint32_t>(
-        crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-}
 
 // Every byte value occurs, in no simple order, so a wrong table entry or a byte order slip shows.
 std::string Content(std::size_t size) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "host/dos.h"
 #include "host/scripted_console.h"
 #include "screen/console.h"
+#include "tests/batch/zlib_crc.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/test_support.h"
 
@@ -62,11 +62,6 @@ std::string ExpectedFile() {
     for (const std::string& line : LoopBatchLines)
         bytes += line + "\r\n";
     return bytes;
-}
-
-std::uint32_t ZlibCrc(const std::string& bytes) {
-    return static_cast<std::uint32_t>(
-        crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
 const std::vector<std::string>& MissingReport = expected::MissingLoopBatchReport;

@@ -10,6 +10,7 @@
 
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
+#include "tools/cartridge_image.h"
 
 namespace {
 
@@ -27,13 +28,9 @@ int AnsiColour(int pcColour) {
     return ansi[pcColour & 7] + (pcColour & 8);
 }
 
-// A cartridge image long enough for its header: the title at 0x134, licensee bytes 0x01 and 0x33.
-std::string CartridgeImage(const std::string& title) {
-    std::string image(0x150, '\0');
-    image.replace(0x134, title.size(), title);
-    image[0x14A] = 0x01;
-    image[0x14B] = 0x33;
-    return image;
+// A cartridge image just past its header, licensee bytes 0x01 and 0x33.
+std::string Cartridge(const std::string& title) {
+    return CartridgeImage({title}, 0x150);
 }
 
 // A directory with the emulator, the cartridges and a copy of the program whose loop batch file is in
@@ -58,7 +55,7 @@ class BrowserEndToEnd : public testing::Test {
     }
 
     void AddCartridge(const std::string& name, const std::string& title) {
-        dir_.Write(name, CartridgeImage(title));
+        dir_.Write(name, Cartridge(title));
     }
 
     void AddThreeCartridges() {
@@ -180,7 +177,7 @@ TEST_F(BrowserEndToEnd, DeleteAndRenameChangeTheFiles) {
     ASSERT_TRUE(session->WaitForText("File 'ALPHA.GB' renamed to 'PUZZLE2.GB'")) << session->Capture();
     EXPECT_TRUE(dir_.Exists("PUZZLE2.GB"));
     EXPECT_FALSE(dir_.Exists("alpha.gb"));
-    EXPECT_EQ(dir_.Read("PUZZLE2.GB"), CartridgeImage("ALPHA"));
+    EXPECT_EQ(dir_.Read("PUZZLE2.GB"), Cartridge("ALPHA"));
 
     session->SendKeys({"Escape"});
     ExpectCleanEnd(*session, ExitFinish);
@@ -195,8 +192,8 @@ TEST_F(BrowserEndToEnd, RenameOntoAnExistingNameEndsWithError5AndKeepsBothFiles)
     session->SendKeys({"Enter"});
     ExpectCleanEnd(*session, 5);
     EXPECT_NE(session->Capture().find("Cartsel: error 5"), std::string::npos) << session->Capture();
-    EXPECT_EQ(dir_.Read("alpha.gb"), CartridgeImage("ALPHA"));
-    EXPECT_EQ(dir_.Read("zelda.gb"), CartridgeImage("ZELDA"));
+    EXPECT_EQ(dir_.Read("alpha.gb"), Cartridge("ALPHA"));
+    EXPECT_EQ(dir_.Read("zelda.gb"), Cartridge("ZELDA"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "host/scripted_console.h"
 #include "screen/console.h"
 #include "screen/main_screen.h"
+#include "tests/support/key_scripts.h"
 #include "tests/support/test_support.h"
 
 namespace browser_test {
@@ -33,25 +34,6 @@ struct Entry {
     std::string SoftwareHouse = "Nintendo";
     bool Deleted = false;
 };
-
-inline std::vector<RawKey> Keys(std::initializer_list<KeyCode> codes) {
-    std::vector<RawKey> keys;
-    for (KeyCode code : codes)
-        keys.push_back(ScriptKey(code));
-    return keys;
-}
-
-inline std::vector<RawKey> Typed(std::string_view typed) {
-    std::vector<RawKey> keys;
-    for (char c : typed)
-        keys.push_back(ScriptChar(static_cast<std::uint8_t>(c)));
-    return keys;
-}
-
-inline std::vector<RawKey> operator+(std::vector<RawKey> keys, const std::vector<RawKey>& more) {
-    keys.insert(keys.end(), more.begin(), more.end());
-    return keys;
-}
 
 // The catalogue as the scan and the first sort would leave it, with the main screen drawn around it.
 inline void SetUpCatalogue(const std::vector<Entry>& entries, char sortOrder) {

@@ -18,6 +18,7 @@
 #include "driver/settings.h"
 #include "screen/console.h"
 #include "tests/support/test_support.h"
+#include "tools/cartridge_image.h"
 
 namespace proof {
 
@@ -35,11 +36,8 @@ void PrepareScan() {
 
 namespace {
 
+// Just past the header: hundreds of files stay small.
 constexpr std::size_t ImageSize = 0x150;
-constexpr std::size_t TitleOffset = 0x134;
-constexpr std::size_t TitleLength = 16;
-constexpr std::size_t DestinationOffset = 0x14A;
-constexpr std::size_t LicenseeOffset = 0x14B;
 
 constexpr std::array<std::string_view, 13> TitleWords = {
     "TETRIS",  "SUPER MARIOLAND", "X-MEN", "ALLEYWAY", "BATMAN", "KIRBY DREAMLAND", "ZELDA", "METROID II",
@@ -53,15 +51,6 @@ std::string Padded(int number, int width) {
 }
 
 }  // namespace
-
-std::string CartridgeImage(std::string_view title, std::uint8_t destination, std::uint8_t licensee) {
-    std::string image(ImageSize, '\0');
-    image.replace(TitleOffset, title.size() < TitleLength ? title.size() : TitleLength,
-                  title.substr(0, TitleLength));
-    image[DestinationOffset] = static_cast<char>(destination);
-    image[LicenseeOffset] = static_cast<char>(licensee);
-    return image;
-}
 
 void WriteCartridges(const std::filesystem::path& directory, int count) {
     for (int i = 0; i < count; ++i) {
@@ -82,8 +71,9 @@ void WriteCartridges(const std::filesystem::path& directory, int count) {
         }
         std::string title(TitleWords[static_cast<std::size_t>(i) % TitleWords.size()]);
         title += " " + Padded(i, 3);
-        WriteWholeFile(directory / name, CartridgeImage(title, static_cast<std::uint8_t>(i % 2),
-                                                        static_cast<std::uint8_t>(i * 37 % 256)));
+        WriteCartridge(directory / name,
+                       {title, static_cast<std::uint8_t>(i % 2), static_cast<std::uint8_t>(i * 37 % 256)},
+                       ImageSize);
     }
 }
 

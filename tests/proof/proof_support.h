@@ -26,10 +26,6 @@ struct SplitMix {
     int Below(int bound) { return static_cast<int>(Next() % static_cast<std::uint64_t>(bound)); }
 };
 
-// A cartridge image long enough for its header: the title area, destination and old licensee codes.
-std::string CartridgeImage(std::string_view title, std::uint8_t destination = 0x01,
-                           std::uint8_t licensee = 0x33);
-
 // Writes count cartridge files into the directory: varied names (some lower case, some long host
 // names that get aliases), titles and software houses, so every sort order and type-to-find has work.
 void WriteCartridges(const std::filesystem::path& directory, int count);

@@ -11,6 +11,7 @@
 #include "tests/proof/proof_support.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
+#include "tools/cartridge_image.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST_P(TerminalModes, AreThoseFromBeforeTheRun) {
         WriteWholeFile(loopBatch, text);
     }
     if (ending.Place == Setup::ShortCartridge) {
-        WriteWholeFile(roms / "SHORT.GB", proof::CartridgeImage("SHORT").substr(0, 331));
+        WriteCartridge(roms / "SHORT.GB", {"SHORT"}, CartridgeHeaderEnd - 1);
     }
 
     std::vector<std::string> command = {program.string()};

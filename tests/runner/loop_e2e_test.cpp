@@ -16,6 +16,7 @@
 
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
+#include "tools/cartridge_image.h"
 
 namespace fs = std::filesystem;
 
@@ -25,17 +26,13 @@ const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
 const std::string StandIn = CARTAVO_STAND_IN;
 const std::string SetPriv = "/usr/bin/setpriv";
 constexpr int Nobody = 65534;
-constexpr std::size_t CartridgeSize = 0x8000;
-constexpr std::size_t TitleOffset = 0x134;
 // The first redraw of every visit of the menu shows it.
 constexpr std::string_view FirstMessage = "4 cartridge-files read.";
 // A host name that a shell would take apart; the menu lists it by its alias, which sorts first.
 constexpr const char* ShellName = "it's a \"$(touch pwned)\" & b|c;d `touch pwned` 100%.gb";
 
-std::string Cartridge(std::string_view title) {
-    std::string image(CartridgeSize, '\0');
-    image.replace(TitleOffset, title.size(), title);
-    return image;
+std::string Cartridge(const std::string& title) {
+    return CartridgeImage({title, 0x00, 0x00});
 }
 
 std::vector<std::string> Lines(const std::string& text) {

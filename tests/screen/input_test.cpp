@@ -11,6 +11,7 @@
 #include "host/scripted_console.h"
 #include "screen/boxes.h"
 #include "screen/console.h"
+#include "tests/support/key_scripts.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -19,18 +20,6 @@ constexpr int FieldColumn = 30;
 constexpr int FieldRow = 22;
 constexpr std::uint8_t CallerAttribute = 0x30;  // black on cyan, as after a message line
 constexpr std::uint8_t FieldAttribute = 0x70;
-
-std::vector<RawKey> Typed(const std::string& typed) {
-    std::vector<RawKey> keys;
-    for (char c : typed)
-        keys.push_back(ScriptChar(static_cast<std::uint8_t>(c)));
-    return keys;
-}
-
-std::vector<RawKey> operator+(std::vector<RawKey> keys, const std::vector<RawKey>& more) {
-    keys.insert(keys.end(), more.begin(), more.end());
-    return keys;
-}
 
 const std::vector<RawKey> Enter = {ScriptKey(KeyEnter)};
 const std::vector<RawKey> Esc = {ScriptKey(KeyEsc)};
