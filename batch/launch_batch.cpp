@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "catalogue/catalogue.h"
-#include "driver/settings.h"
+#include "common/settings.h"
 #include "host/dos.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "batch/crc32.h"
-#include "driver/command_line.h"
+#include "common/exit_codes.h"
 #include "host/dos.h"
 #include "screen/console.h"
 #include "screen/main_screen.h"
@@ -14,7 +14,6 @@
 namespace {
 
 constexpr std::string_view LoopBatchName = "CARTGO.BAT";
-constexpr std::uint8_t ExitReport = 3;
 
 constexpr std::string_view BoxEdge =
     ":*****************************************************************************";

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "driver/settings.h"
+#include "common/settings.h"
 #include "host/dos.h"
 #include "screen/console.h"
 #include "tools/cartridge_image.h"
@@ -54,7 +54,10 @@ void BM_ScanCatalogue(benchmark::State& state) {
         SetCommandLine("/cartsel", 0, nullptr);
         ClearScreen();
         try {
-            ScanCatalogue();
+            if (!ScanCatalogue()) {
+                state.SkipWithError("the scan found no cartridge");
+                return;
+            }
         } catch (const EndOfRun& end) {
             state.SkipWithError(end.Report.Empty() ? "the scan ended the run"
                                                    : std::string(end.Report.View()).c_str());

@@ -6,7 +6,7 @@
 
 #include "browser/commands.h"
 #include "catalogue/catalogue.h"
-#include "driver/settings.h"
+#include "common/settings.h"
 #include "screen/boxes.h"
 #include "screen/console.h"
 

@@ -1,7 +1,7 @@
 // Ctrl+D: deletes the cartridge file under the bar after a question, and marks its entry as deleted.
 #include "browser/commands.h"
 
-#include "driver/settings.h"
+#include "common/settings.h"
 #include "screen/boxes.h"
 #include "screen/input.h"
 

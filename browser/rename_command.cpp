@@ -1,7 +1,7 @@
 // Ctrl+R: gives the cartridge file under the bar a new name and sorts the list again.
 #include "browser/commands.h"
 
-#include "driver/settings.h"
+#include "common/settings.h"
 #include "screen/boxes.h"
 #include "screen/console.h"
 #include "screen/input.h"

@@ -23,8 +23,8 @@ extern int EntryCount;
 extern char SortOrder;
 extern std::array<Text<StatusTextLength>, 2> StatusText;  // lines 1 and 2 are StatusText[0] and [1]
 
-void ScanCatalogue();
-Text<11> NumberToText(std::int32_t number);
+// False, with the catalogue left as it was, when RomDir holds no "*.GB" entry at all.
+[[nodiscard]] bool ScanCatalogue();
 // The name of the record for the key (byte 0x14A low, 0x14B high), or "-= Unknown =-".
 Text<25> LookupSoftwareHouse(std::uint16_t licenseeKey);
 void SortCatalogue(char keyLetter);

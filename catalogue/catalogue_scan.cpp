@@ -1,8 +1,7 @@
 // The catalogue scan: every "*.GB" file of RomDir, its header title and software house, and the report.
 #include "catalogue/catalogue.h"
 
-#include "driver/screens.h"
-#include "driver/settings.h"
+#include "common/settings.h"
 #include "host/dos.h"
 #include "screen/console.h"
 
@@ -13,7 +12,6 @@ std::array<Text<StatusTextLength>, 2> StatusText;
 
 namespace {
 
-constexpr std::uint8_t FatalNoCartridges = 6;
 constexpr std::uint8_t AccessReadOnly = 0;
 constexpr std::uint8_t AccessReadWrite = 2;
 
@@ -82,29 +80,13 @@ void ShowProgress(int count, int& dotCounter) {
 
 }  // namespace
 
-Text<11> NumberToText(std::int32_t number) {
-    // Digits from the magnitude in unsigned arithmetic, so the most negative number has one too.
-    std::uint32_t magnitude = number < 0 ? static_cast<std::uint32_t>(0) - static_cast<std::uint32_t>(number)
-                                         : static_cast<std::uint32_t>(number);
-    std::array<char, 10> digits{};
-    std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    Text<11> text;
-    if (number < 0) text.Append('-');
-    while (count > 0)
-        text.Append(digits[--count]);
-    return text;
-}
-
-void ScanCatalogue() {
+// The progress text is on the screen before the caller hears that nothing was found.
+bool ScanCatalogue() {
     const DosPath pattern = RomDir + "*.GB";
     SearchRec search;
     std::uint8_t status = FindFirst(pattern, AttrAnyEntry, search);
     WriteText(ProgressText);
-    if (status != DosOk) FatalError(FatalNoCartridges);
+    if (status != DosOk) return false;
 
     const int capacity = static_cast<int>(CatalogueCapacity);
     int count = 0;
@@ -133,4 +115,5 @@ void ScanCatalogue() {
         StatusText[1].Clear();
     }
     EntryCount = count;
+    return true;
 }

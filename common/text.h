@@ -61,17 +61,13 @@ class Text {
     constexpr void Clear() { length_ = 0; }
     constexpr std::size_t Length() const { return length_; }
     constexpr bool Empty() const { return length_ == 0; }
-    // 0-based, as everywhere in C++; the rules written with 1-based positions convert at their use.
+    // 0-based, as everywhere in C++; code that counts positions from 1 converts at its use.
     constexpr char operator[](std::size_t i) const { return chars_[i]; }
     constexpr char& operator[](std::size_t i) { return chars_[i]; }
     constexpr std::uint8_t Byte(std::size_t i) const { return static_cast<std::uint8_t>(chars_[i]); }
     constexpr char Last() const { return length_ == 0 ? '\0' : chars_[length_ - 1]; }
     constexpr std::string_view View() const { return std::string_view(chars_.data(), length_); }
     constexpr const char* Data() const { return chars_.data(); }
-    // Cuts the text to n characters; a larger n leaves it as it is.
-    constexpr void Truncate(std::size_t n) {
-        if (n < length_) length_ = static_cast<std::uint8_t>(n);
-    }
 
     constexpr bool operator==(std::string_view other) const { return View() == other; }
     template <std::size_t M>
@@ -134,4 +130,22 @@ constexpr int CompareTexts(std::string_view left, std::string_view right) {
     }
     if (left.size() == right.size()) return 0;
     return left.size() < right.size() ? -1 : 1;
+}
+
+// Decimal digits without padding, a "-" before a negative number.
+constexpr Text<11> NumberToText(std::int32_t number) {
+    // Digits from the magnitude in unsigned arithmetic, so the most negative number has one too.
+    std::uint32_t magnitude = number < 0 ? static_cast<std::uint32_t>(0) - static_cast<std::uint32_t>(number)
+                                         : static_cast<std::uint32_t>(number);
+    std::array<char, 10> digits{};
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    Text<11> text;
+    if (number < 0) text.Append('-');
+    while (count > 0)
+        text.Append(digits[--count]);
+    return text;
 }

@@ -1,28 +1,22 @@
-// The command line: help switches, CreateBatch, Emu and RomDir, and the existence tests of start-up.
+// The command line: help switches, CreateBatch, Emu and RomDir.
 #include "driver/command_line.h"
 
 #include <array>
 #include <string_view>
 
 #include "batch/loop_batch.h"
+#include "common/settings.h"
 #include "driver/screens.h"
-#include "driver/settings.h"
 #include "host/dos.h"
 #include "screen/console.h"
 
 namespace {
 
 constexpr std::size_t NameLength = 15;
-constexpr std::uint8_t OrdinaryFiles = AttrReadOnly | AttrArchive;  // 0x21: no hidden or system files
 constexpr std::string_view DefaultEmulator = "GB97.Exe";
 constexpr std::string_view CartridgePattern = "*.gb";
 constexpr char ValueMark = ':';
 constexpr char PathSeparator = '\\';
-
-constexpr std::uint8_t FatalEmuNotFound = 3;
-constexpr std::uint8_t FatalDefaultEmuNotFound = 4;
-constexpr std::uint8_t FatalRomDirEmpty = 5;
-constexpr std::uint8_t FatalCurrentDirEmpty = 6;
 
 constexpr std::array<std::string_view, 4> HelpSwitches = {"/?", "-?", "/H", "-H"};
 
@@ -64,21 +58,6 @@ Text<240> ParamValue(const Text<NameLength>& name) {
         if (SameName(word.View().substr(1, mark - 1), name)) {
             return UpperCase(Text<240>(word.View().substr(mark + 1)));
         }
-    }
-    return {};
-}
-
-bool FileExists(const Text<TextLimit>& pattern) {
-    SearchRec search;
-    return FindFirst(pattern, OrdinaryFiles, search) == DosOk;
-}
-
-// Without any "\" in word 0 the prefix is empty, so "CARTGO.BAT" is looked for in the current directory.
-Text<TextLimit> ProgramDir() {
-    const Text<TextLimit> executable = ParamStr(0);
-    // The search starts at the next-to-last character, as the path is that of a file.
-    for (std::size_t i = executable.Length() >= 2 ? executable.Length() - 1 : 0; i > 0; --i) {
-        if (executable[i - 1] == PathSeparator) return Text<TextLimit>(executable.View().substr(0, i));
     }
     return {};
 }

@@ -5,21 +5,16 @@
 #include "batch/loop_batch.h"
 #include "browser/browser.h"
 #include "catalogue/catalogue.h"
+#include "common/exit_codes.h"
+#include "common/settings.h"
 #include "driver/command_line.h"
-#include "driver/settings.h"
+#include "driver/screens.h"
 #include "host/console_host.h"
 #include "host/dos.h"
 #include "screen/console.h"
 #include "screen/main_screen.h"
 
-bool Aborted = false;
-Text<TextLimit> EmuPath;
-Text<TextLimit> RomDir;
-
 namespace {
-
-constexpr std::uint8_t ExitPlay = 1;
-constexpr std::uint8_t ExitFinish = 2;
 
 [[noreturn]] void VisitMenu() {
     StartConsole();
@@ -34,7 +29,8 @@ constexpr std::uint8_t ExitFinish = 2;
 
     SetBackground(Black);
     SetForeground(LightGrey);
-    ScanCatalogue();
+    // A scan that finds no entry at all shows the message of an empty current directory.
+    if (!ScanCatalogue()) FatalError(FatalCurrentDirEmpty);
     SortCatalogue('F');
 
     DrawMainScreen();

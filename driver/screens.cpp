@@ -4,12 +4,11 @@
 #include <array>
 #include <string_view>
 
+#include "common/exit_codes.h"
 #include "host/dos.h"
 #include "screen/console.h"
 
 namespace {
-
-constexpr std::uint8_t ExitReport = 3;
 
 constexpr std::array<std::string_view, 22> HelpRows = {
     "",
@@ -43,11 +42,12 @@ struct FatalMessage {
 };
 
 constexpr std::array<FatalMessage, 4> FatalMessages = {{
-    {3, "The emulator specified after the 'Emu'-parameter isn't found in the current", " directory."},
-    {4, "The emulator isn't found in the current directory.", ""},
-    {5, "There aren't any cartridge-files (.gb) found in the directory specified after",
+    {FatalEmuNotFound, "The emulator specified after the 'Emu'-parameter isn't found in the current",
+     " directory."},
+    {FatalDefaultEmuNotFound, "The emulator isn't found in the current directory.", ""},
+    {FatalRomDirEmpty, "There aren't any cartridge-files (.gb) found in the directory specified after",
      " the 'RomDir'-parameter."},
-    {6, "There aren't any cartridge-files (.gb) found in the current directory.", ""},
+    {FatalCurrentDirEmpty, "There aren't any cartridge-files (.gb) found in the current directory.", ""},
 }};
 
 }  // namespace

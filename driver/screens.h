@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+// The fatal errors, by the number of the message FatalError shows; every one ends the run with ExitReport.
+constexpr std::uint8_t FatalEmuNotFound = 3;
+constexpr std::uint8_t FatalDefaultEmuNotFound = 4;
+constexpr std::uint8_t FatalRomDirEmpty = 5;
+constexpr std::uint8_t FatalCurrentDirEmpty = 6;
+
 [[noreturn]] void ShowHelp();
-// Codes 3 to 6.
 [[noreturn]] void FatalError(std::uint8_t code);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/settings.h"
 #include "driver/command_line.h"
-#include "driver/settings.h"
 #include "fuzz/fuzz_support.h"
 #include "host/console_host.h"
 #include "host/dos.h"

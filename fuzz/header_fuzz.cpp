@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "catalogue/catalogue.h"
-#include "driver/settings.h"
+#include "common/settings.h"
 #include "fuzz/fuzz_support.h"
 #include "host/console_host.h"
 #include "host/dos.h"
@@ -19,7 +19,6 @@ constexpr std::size_t TitleLength = 16;
 constexpr std::size_t DestinationOffset = 0x14A;
 constexpr std::size_t HeaderEnd = 0x14C;  // a shorter file cannot be read up to the old licensee code
 constexpr std::uint8_t ReadPastEnd = 100;
-constexpr std::uint8_t FatalErrorExit = 3;
 
 std::string Directory;
 std::string DosDirectory;
@@ -110,18 +109,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RomDir = Text<TextLimit>(DosDirectory);
     SetFileMode(2);
     try {
-        ScanCatalogue();
-        fuzz::Expect(contents.size() >= HeaderEnd, "a file too short for its header was read");
-        CheckEntry(contents);
-        fuzz::Expect(FileMode() == 2, "the access mode is not back to read and write");
-    } catch (const EndOfRun& end) {
-        if (end.ExitCode == FatalErrorExit) {
-            fuzz::Expect(MayBeMissing(name), "an ordinary cartridge file was not found");
+        if (ScanCatalogue()) {
+            fuzz::Expect(contents.size() >= HeaderEnd, "a file too short for its header was read");
+            CheckEntry(contents);
+            fuzz::Expect(FileMode() == 2, "the access mode is not back to read and write");
         } else {
-            fuzz::Expect(end.ExitCode == ReadPastEnd && contents.size() < HeaderEnd,
-                         "unexpected end of the scan");
-            fuzz::Expect(!end.Report.Empty(), "a checked failure without its report");
+            fuzz::Expect(MayBeMissing(name), "an ordinary cartridge file was not found");
         }
+    } catch (const EndOfRun& end) {
+        fuzz::Expect(end.ExitCode == ReadPastEnd && contents.size() < HeaderEnd,
+                     "unexpected end of the scan");
+        fuzz::Expect(!end.Report.Empty(), "a checked failure without its report");
     }
     HostConsoleEnd(Text<TextLimit>());
     fuzz::RemoveFile(path);

@@ -129,3 +129,9 @@ struct EndOfRun {
 [[noreturn]] void ExitProgram(std::uint8_t exitCode);
 // A checked file operation failed: report "Cartsel: error N (meaning) on 'PATH'" and end with N.
 [[noreturn]] void CheckedFailure(std::uint8_t error, std::string_view path);
+
+// ---- Questions of start-up, built on the services above -----------------------------------------------
+// True when a search with the mask 0x21 (ordinary files only) finds at least one entry.
+bool FileExists(const Text<TextLimit>& pattern);
+// The executable's directory, up to and including its last "\".
+Text<TextLimit> ProgramDir();

@@ -21,14 +21,6 @@ struct CommandLine {
 CommandLine Params;
 std::uint8_t AccessMode = StartAccessMode;
 
-Text<3> NumberText(std::uint8_t number) {
-    Text<3> digits;
-    if (number >= 100) digits.Append(static_cast<char>('0' + number / 100));
-    if (number >= 10) digits.Append(static_cast<char>('0' + number / 10 % 10));
-    digits.Append(static_cast<char>('0' + number % 10));
-    return digits;
-}
-
 }  // namespace
 
 void SetCommandLine(std::string_view executableHostPath, int wordCount, const char* const* words) {
@@ -114,7 +106,7 @@ std::string_view DosErrorMeaning(std::uint8_t error) {
 void FailWithMeaning(std::uint8_t error, std::string_view meaning, std::string_view path) {
     CloseLeftoverFiles();
     Text<TextLimit> report("Cartsel: error ");
-    report += NumberText(error);
+    report += NumberToText(error);
     report += " (";
     report += meaning;
     report += ") on '";

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "common/exit_codes.h"
 #include "host/dos.h"
 
 namespace {
@@ -23,7 +24,7 @@ ScriptState Script;
 
 [[noreturn]] void EndAsBreak() {
     Script.BreakPending = false;
-    ExitProgram(255);
+    ExitProgram(ExitBreak);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
+#include "common/exit_codes.h"
 #include "host/console_host.h"
 #include "host/cp437.h"
 #include "host/dos.h"
@@ -32,8 +33,6 @@ constexpr int QuickFailureLimit = 100;
 constexpr std::size_t KeyBufferCapacity = 16;
 // Reading what is waiting never takes more than this many inputs at once.
 constexpr int DrainLimit = 4096;
-constexpr std::uint8_t ExitBreak = 255;
-constexpr std::uint8_t ExitNoTerminal = 3;
 
 constexpr int PcColours = 16;
 constexpr int PcBackgrounds = 8;
@@ -548,7 +547,7 @@ void HostConsoleStart() {
     std::setlocale(LC_ALL, "");
     // newterm, unlike initscr, comes back when the terminal is unknown, so the run can end properly.
     Terminal.Screen = newterm(nullptr, stdout, stdin);
-    if (Terminal.Screen == nullptr) throw EndOfRun{ExitNoTerminal, Text<TextLimit>(NoTerminalReport)};
+    if (Terminal.Screen == nullptr) throw EndOfRun{ExitReport, Text<TextLimit>(NoTerminalReport)};
     set_term(Terminal.Screen);
     Terminal.Active = true;
     raw();

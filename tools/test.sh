@@ -9,6 +9,10 @@ jobs=$(nproc)
 echo "== formatting"
 git ls-files -- '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
+# -- Rooms: the include graph, failing on an include that goes up a room or closes a cycle.
+echo "== include graph"
+python3 tools/include_graph.py
+
 for preset in default sanitize; do
     echo "== $preset build"
     cmake --preset "$preset" >/dev/null

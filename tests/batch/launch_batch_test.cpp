@@ -7,7 +7,7 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
-#include "driver/settings.h"
+#include "common/settings.h"
 #include "tests/support/test_support.h"
 
 namespace {

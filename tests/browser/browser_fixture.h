@@ -11,7 +11,7 @@
 
 #include "browser/browser.h"
 #include "catalogue/catalogue.h"
-#include "driver/settings.h"
+#include "common/settings.h"
 #include "host/dos.h"
 #include "host/scripted_console.h"
 #include "screen/console.h"

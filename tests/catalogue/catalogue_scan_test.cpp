@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "driver/settings.h"
+#include "common/settings.h"
+#include "driver/screens.h"
 #include "host/dos.h"
 #include "host/scripted_console.h"
 #include "screen/console.h"
@@ -76,10 +77,11 @@ class ScanTest : public ::testing::Test {
             WriteCartridge(directory / GameName(i), header, ShortestReadable);
     }
 
-    // The end of the run when the scan ended it, nothing when it returned.
+    // The end of the run when the scan ended it, nothing when it returned. A scan that found nothing
+    // ends the run as the driver ends it then.
     static std::optional<EndOfRun> Scan() {
         try {
-            ScanCatalogue();
+            if (!ScanCatalogue()) FatalError(FatalCurrentDirEmpty);
         } catch (const EndOfRun& end) {
             return end;
         }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
+#include "common/settings.h"
 #include "host/dos.h"
 #include "screen/console.h"
 #include "tests/support/test_support.h"

@@ -14,8 +14,8 @@
 
 #include "browser/browser.h"
 #include "catalogue/catalogue.h"
+#include "common/settings.h"
 #include "driver/driver.h"
-#include "driver/settings.h"
 #include "host/dos.h"
 #include "host/scripted_console.h"
 #include "screen/console.h"
@@ -227,9 +227,10 @@ TEST(HeapUse, ScanOf300FilesAndItsSortsAllocateNothing) {
     InDirectory inRoms(roms.Path());
     PrepareScan();
 
+    bool scanned = false;
     StartCounting();
     try {
-        ScanCatalogue();
+        scanned = ScanCatalogue();
         SortCatalogue('F');
         SortCatalogue('T');
         SortCatalogue('C');
@@ -238,6 +239,7 @@ TEST(HeapUse, ScanOf300FilesAndItsSortsAllocateNothing) {
         FAIL() << "the scan ended the run: " << LastReport().View();
     }
     EXPECT_EQ(StopCounting().Allocations, 0u);
+    EXPECT_TRUE(scanned);
     EXPECT_EQ(EntryCount, FileCount);
 }
 
@@ -246,7 +248,7 @@ TEST(HeapUse, TenThousandBrowserKeysAllocateNothing) {
     proof::WriteCartridges(roms.Path(), FileCount);
     InDirectory inRoms(roms.Path());
     PrepareScan();
-    ScanCatalogue();
+    ASSERT_TRUE(ScanCatalogue());
     SortCatalogue('F');
     DrawMainScreen();
     ExpectBrowserAllocatesNothing(BrowserScript());
@@ -261,7 +263,7 @@ TEST(HeapUse, DeletionsAndRenamesAllocateNothing) {
     proof::WriteCartridges(roms.Path(), FileCount);
     InDirectory inRoms(roms.Path());
     PrepareScan();
-    ScanCatalogue();
+    ASSERT_TRUE(ScanCatalogue());
     SortCatalogue('F');
     DrawMainScreen();
     std::vector<RawKey> keys;

@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 #include "catalogue/catalogue.h"
-#include "driver/settings.h"
+#include "common/settings.h"
 #include "screen/console.h"
 #include "tests/support/test_support.h"
 #include "tools/cartridge_image.h"

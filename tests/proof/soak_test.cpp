@@ -15,7 +15,7 @@
 
 #include "browser/browser.h"
 #include "catalogue/catalogue.h"
-#include "driver/settings.h"
+#include "common/settings.h"
 #include "host/dos.h"
 #include "host/dos_directory.h"
 #include "host/scripted_console.h"
@@ -374,7 +374,7 @@ TEST_P(BrowserSoak, InvariantsHoldAfterEveryRandomKey) {
     InDirectory inRoms(roms.Path());
 
     proof::PrepareScan();
-    ScanCatalogue();
+    ASSERT_TRUE(ScanCatalogue());
     SortCatalogue('F');
     ASSERT_EQ(EntryCount, count);
     ASSERT_EQ(Filenames(), FilesOnDisk());

@@ -14,7 +14,7 @@
 #include "batch/launch_batch.h"
 #include "batch/loop_batch.h"
 #include "catalogue/catalogue.h"
-#include "driver/settings.h"
+#include "common/settings.h"
 #include "host/dos.h"
 #include "host/dos_directory.h"
 #include "screen/console.h"
