@@ -142,20 +142,7 @@ void PageDown(BrowserState& state) {
 
 // The first character of the field the list is sorted on; none for an empty field, or with nothing sorted.
 bool FirstCharacterOf(const CartridgeEntry& entry, char& first) {
-    std::string_view field;
-    switch (SortOrder) {
-        case 'F':
-            field = entry.Filename.View();
-            break;
-        case 'T':
-            field = entry.GameTitle.View();
-            break;
-        case 'C':
-            field = entry.SoftwareHouse.View();
-            break;
-        default:
-            return false;
-    }
+    const std::string_view field = SortField(entry, SortOrder);
     if (field.empty()) return false;
     first = field[0];
     return true;
@@ -259,6 +246,8 @@ int RunBrowser() {
     return state.CurrentEntry;
 }
 
+// The tests' window on State; its declaration is in tests/support/browser_seam.h, not in a header of the
+// program.
 const BrowserState& LastBrowserState() {
     return State;
 }

@@ -28,7 +28,3 @@ struct BrowserState {
 
 // Returns the index of the chosen entry, or sets Aborted when the user left.
 int RunBrowser();
-
-// The state RunBrowser works on, as the last call left it (also after a run ended inside a command).
-// Only the tests look at it.
-const BrowserState& LastBrowserState();

@@ -12,16 +12,6 @@ constexpr std::string_view DeletedMarker = "  -{ Deleted }- ";
 
 }  // namespace
 
-DosPath CartridgePath(const CartridgeEntry& entry) {
-    return RomDir + entry.Filename;
-}
-
-std::uint16_t ReadFileAttributes(const DosPath& path) {
-    std::uint16_t attribute = 0;
-    if (GetFileAttributes(path, attribute) != DosOk) return 0;
-    return attribute;
-}
-
 void DeleteCommand(BrowserState& state) {
     state.CurrentEntry = EntryUnderBar(state);
     CartridgeEntry& entry = Catalogue[static_cast<std::size_t>(state.CurrentEntry)];

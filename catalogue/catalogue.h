@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "common/text.h"
 
@@ -27,5 +28,7 @@ extern std::array<Text<StatusTextLength>, 2> StatusText;  // lines 1 and 2 are S
 [[nodiscard]] bool ScanCatalogue();
 // The name of the record for the key (byte 0x14A low, 0x14B high), or "-= Unknown =-".
 Text<25> LookupSoftwareHouse(std::uint16_t licenseeKey);
+// The field an order letter sorts on ('F', 'T', 'C'); empty for any other letter.
+std::string_view SortField(const CartridgeEntry& entry, char keyLetter);
 void SortCatalogue(char keyLetter);
 void SwapEntries(int first, int second);

@@ -3,9 +3,7 @@
 
 #include <string_view>
 
-namespace {
-
-std::string_view SortKey(const CartridgeEntry& entry, char keyLetter) {
+std::string_view SortField(const CartridgeEntry& entry, char keyLetter) {
     switch (keyLetter) {
         case 'F':
             return entry.Filename.View();
@@ -14,12 +12,9 @@ std::string_view SortKey(const CartridgeEntry& entry, char keyLetter) {
         case 'C':
             return entry.SoftwareHouse.View();
         default:
-            // No caller asks for another order: every entry then ties, and nothing moves.
             return {};
     }
 }
-
-}  // namespace
 
 void SwapEntries(int first, int second) {
     CartridgeEntry& a = Catalogue[static_cast<std::size_t>(first)];
@@ -40,8 +35,9 @@ void SortCatalogue(char keyLetter) {
     do {
         const int j = i + 1;
         SortOrder = keyLetter;
-        const std::string_view left = SortKey(Catalogue[static_cast<std::size_t>(i)], keyLetter);
-        const std::string_view right = SortKey(Catalogue[static_cast<std::size_t>(j)], keyLetter);
+        // Another letter gives every entry an empty field: they all tie, and nothing moves.
+        const std::string_view left = SortField(Catalogue[static_cast<std::size_t>(i)], keyLetter);
+        const std::string_view right = SortField(Catalogue[static_cast<std::size_t>(j)], keyLetter);
         if (CompareTexts(left, right) > 0) {
             SwapEntries(i, j);
             if (i > 0) --i;

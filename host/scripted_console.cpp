@@ -49,15 +49,6 @@ void SetKeyScript(std::initializer_list<RawKey> keys) {
     SetKeyScript(keys.begin(), keys.size());
 }
 
-void SetTypedScript(std::string_view typed) {
-    Script.Count = 0;
-    Script.Next = 0;
-    for (char c : typed) {
-        if (Script.Count < ScriptCapacity)
-            Script.Keys[Script.Count++] = ScriptChar(static_cast<std::uint8_t>(c));
-    }
-}
-
 void AppendKeys(std::initializer_list<RawKey> keys) {
     for (const RawKey& key : keys) {
         if (Script.Count < ScriptCapacity) Script.Keys[Script.Count++] = key;

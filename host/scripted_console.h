@@ -14,8 +14,6 @@ RawKey ScriptChar(std::uint8_t character);
 // Replaces the script. A run that reads past its end is ended as by Ctrl+Break (255).
 void SetKeyScript(std::initializer_list<RawKey> keys);
 void SetKeyScript(const RawKey* keys, std::size_t count);
-// Each character typed as itself (letters as typed, so "t" arrives as 't' and is folded by the reader).
-void SetTypedScript(std::string_view typed);
 void AppendKeys(std::initializer_list<RawKey> keys);
 std::size_t KeysLeft();
 

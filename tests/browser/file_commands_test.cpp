@@ -8,6 +8,7 @@
 
 #include "browser/commands.h"
 #include "tests/browser/browser_fixture.h"
+#include "tests/support/browser_seam.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/browser/browser_fixture.h"
+#include "tests/support/browser_seam.h"
 
 namespace {
 

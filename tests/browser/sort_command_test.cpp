@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/browser/browser_fixture.h"
+#include "tests/support/browser_seam.h"
 
 namespace {
 

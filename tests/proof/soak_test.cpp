@@ -22,6 +22,7 @@
 #include "screen/console.h"
 #include "screen/main_screen.h"
 #include "tests/proof/proof_support.h"
+#include "tests/support/browser_seam.h"
 #include "tests/support/test_support.h"
 
 namespace {
