@@ -23,7 +23,7 @@ constexpr std::uint8_t ReadPastEnd = 100;
 std::string Directory;
 std::string DosDirectory;
 
-// The rule as written: position 1 is kept; a blank or hyphen passes itself and the next character over.
+// Title case counted from 1: position 1 is kept; a blank or hyphen passes itself and the next one over.
 std::string TitleCase(std::string title) {
     std::size_t p = 2;
     while (p <= title.size()) {

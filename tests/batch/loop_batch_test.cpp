@@ -20,7 +20,7 @@
 
 namespace {
 
-// The file as a person would type it from the listing, independent of the writer's tables.
+// The whole file spelled out line by line, independent of the writer's tables.
 const std::vector<std::string> LoopBatchLines = {
     ":" + std::string(77, '*'),
     ":* This batchfile is part of The Cartavo by the Cartavo Crew '98" + std::string(13, ' ') + "*",

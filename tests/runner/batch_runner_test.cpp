@@ -118,7 +118,7 @@ class RunnerTest : public ::testing::Test {
     fs::path roms = dir / "roms";
 };
 
-// ---- The loop batch file and the launch batch file as written --------------------------------------
+// ---- The loop batch file and the launch batch file the menu writes ------------------------------------
 
 struct ExitCodeCase {
     std::string Codes;  // what the menu exits with, visit by visit
