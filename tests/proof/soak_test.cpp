@@ -27,7 +27,13 @@
 
 namespace {
 
+// The sanitizer build runs the same soak on fewer keys (CARTAVO_SOAK_KEYS), as each key costs it
+// several times as much; the normal build gives every catalogue size the full count.
+#ifdef CARTAVO_SOAK_KEYS
+constexpr int KeysPerCatalogue = CARTAVO_SOAK_KEYS;
+#else
 constexpr int KeysPerCatalogue = 100000;
+#endif
 constexpr std::uint64_t Seed = 0x5EED0CA27A40ull;
 
 constexpr int FilenameColumn = 11;
