@@ -16,6 +16,7 @@
 #include "host/cp437.h"
 #include "host/dos.h"
 #include "host/key_decoding.h"
+#include "host/key_notice.h"
 
 namespace {
 
@@ -612,12 +613,19 @@ void HostSetCursor(int column, int row, bool visible) {
 
 RawKey HostReadKey() {
     if (!Terminal.Active) EndByBreak();
+    // Told once per wait: again only after an input that gave no key (a resize, an unknown sequence).
+    bool noticed = false;
     for (;;) {
         CheckBreakFlag();
         if (Terminal.KeyCount > 0) return PopKey();
         if (Terminal.Dirty) Present();
+        if (!noticed) NoticeKeyWait();
+        noticed = true;
         TerminalInput input;
-        if (ReadInput(KeyPollMs, input)) HandleInput(input);
+        if (ReadInput(KeyPollMs, input)) {
+            HandleInput(input);
+            noticed = false;
+        }
     }
 }
 
