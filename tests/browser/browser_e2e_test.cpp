@@ -67,7 +67,6 @@ class BrowserEndToEnd : public testing::Test {
     std::unique_ptr<TmuxSession> Start() {
         auto session = std::make_unique<TmuxSession>(std::vector<std::string>{program_.string()}, Options());
         EXPECT_TRUE(session->WaitForText("cartridge-files read.")) << session->Capture();
-        TmuxSession::Settle();
         return session;
     }
 
@@ -78,7 +77,6 @@ class BrowserEndToEnd : public testing::Test {
             const PaneCells cells = session.Cells();
             if (cells.size() >= static_cast<std::size_t>(row) && cells[row - 1].size() > 10 &&
                 cells[row - 1][10].Background == AnsiColour(7)) {
-                TmuxSession::Settle();
                 return true;
             }
             std::this_thread::sleep_for(20ms);
@@ -164,7 +162,8 @@ TEST_F(BrowserEndToEnd, DeleteAndRenameChangeTheFiles) {
     session->SendLiteral("y");
     session->SendKeys({"Enter"});
     ASSERT_TRUE(session->WaitForText("File 'TETRIS.GB' deleted")) << session->Capture();
-    TmuxSession::Settle();
+    // The same redraw marks the entry; its row may reach the pane a moment after the message.
+    EXPECT_TRUE(session->WaitForText("-{ Deleted }-")) << session->Capture();
     EXPECT_NE(session->Row(7).find("-{ Deleted }-"), std::string::npos);
     EXPECT_FALSE(dir_.Exists("tetris.gb"));
 

@@ -3,8 +3,12 @@
 //
 // Keys: Q ends the run with exit code 0 leaving the screen as it is, C clears the screen and ends with 0,
 // W works for about two seconds writing a progress line (Ctrl+C during it must end the run), S shows the
-// cursor at the key line and H hides it again, F drops the keys typed ahead. Every other key is shown on row
+// cursor at the key line and H hides it again, F waits until two keys are typed ahead, drops them and
+// shows FLUSHED on row 8. Every other key is shown on row
 // 6 ("LAST: nnn") and appended to row 7 (the last twelve).
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -75,6 +79,17 @@ void Work() {
     }
 }
 
+// Busy until the test has typed two more keys, which then wait unread in the terminal, as keys typed
+// while a program works do; gives up after ten seconds.
+void WaitForTypedAhead() {
+    constexpr int TypedAhead = 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int waiting = 0;
+    while (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting < TypedAhead &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 [[noreturn]] void Run() {
     StartConsole();
     ClearScreen();
@@ -102,8 +117,10 @@ void Work() {
                 HideCursor();
                 break;
             case 'F':
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                WaitForTypedAhead();
                 FlushKeyboard();
+                MoveCursor(1, 8);
+                WriteText("FLUSHED");
                 break;
             default:
                 ShowKey(key, history);

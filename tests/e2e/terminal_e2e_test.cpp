@@ -198,8 +198,10 @@ TEST_P(TerminalTest, EachTerminalKeyArrivesAsItsKeyCode) {
 
 TEST_P(TerminalTest, FlushKeyboardDropsWhatWasTypedAhead) {
     auto probe = StartProbe();
-    probe->SendKeys({"f", "a", "b"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    probe->SendKeys({"f"});
+    // Typed while the probe is busy: the flush drops both, and the key sent after it is the only one read.
+    probe->TypeAhead({"a", "b"});
+    ASSERT_TRUE(probe->WaitForRow(8, "FLUSHED")) << probe->Capture();
     probe->SendKeys({"x"});
     EXPECT_TRUE(probe->WaitForRow(7, "88")) << probe->Row(7);
 }
@@ -219,8 +221,16 @@ TEST_P(TerminalTest, CursorIsVisibleOnlyWhenTheProgramShowsIt) {
     }
     EXPECT_EQ(shown, "1 9,5\n");
     probe->SendKeys({"h"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(probe->Tmux({"display-message", "-p", "-t", probe->Target(), "#{cursor_flag}"}), "0\n");
+    // Hidden once the probe comes back for the next key and the pane has taken in what it wrote.
+    ASSERT_TRUE(probe->WaitForKeyWait());
+    const auto hiddenBy = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    std::string flag;
+    while (std::chrono::steady_clock::now() < hiddenBy) {
+        flag = probe->Tmux({"display-message", "-p", "-t", probe->Target(), "#{cursor_flag}"});
+        if (flag == "0\n") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(flag, "0\n");
 }
 
 // The pane's modes once the program has gone: normal screen, cursor shown, keypad in normal mode.
@@ -273,7 +283,7 @@ TEST_P(TerminalTest, CtrlCDuringLongWorkEndsTheRunAndTheProgressIsShownLive) {
     probe->SendKeys({"w"});
     // No key is read while the work goes on: the progress line must be shown all the same.
     ASSERT_TRUE(probe->WaitForText("WORK  1", std::chrono::seconds(2))) << probe->Capture();
-    probe->SendKeys({"C-c"});
+    probe->TypeAhead({"C-c"});
     ASSERT_EQ(probe->WaitForExit(std::chrono::milliseconds(1500)), 255);
     EXPECT_EQ(probe->Capture().find("WORK DONE"), std::string::npos);
     EXPECT_EQ(probe->TerminalModesAfter(), probe->TerminalModesBefore());
@@ -389,7 +399,12 @@ TEST_F(PlainLocaleTest, TheMenuShowsItsFramesInSingleLinesAndNoQuestionMarks) {
     ASSERT_TRUE(utf8.WaitForText("cartridge-files read.")) << utf8.Capture();
     TmuxSession plain({Program()}, PlainLocale(Options()));
     ASSERT_TRUE(plain.WaitForText("cartridge-files read.")) << plain.Capture();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Both have drawn their whole screen once they wait for a key; the panes show it when their last row
+    // (the help bar) has arrived.
+    ASSERT_TRUE(utf8.WaitForKeyWait());
+    ASSERT_TRUE(plain.WaitForKeyWait());
+    ASSERT_TRUE(utf8.WaitForText("Tab File Keys..")) << utf8.Capture();
+    ASSERT_TRUE(plain.WaitForText("Tab File Keys..")) << plain.Capture();
 
     const std::vector<std::string> expected = DrawnRows(utf8);
     const std::vector<std::string> shown = DrawnRows(plain);

@@ -110,7 +110,6 @@ TEST_P(TerminalModes, AreThoseFromBeforeTheRun) {
     const bool interactive = !ending.Keys.empty() || ending.Signal != 0;
     if (interactive) {
         ASSERT_TRUE(session.WaitForText(BrowserShown)) << session.Capture();
-        TmuxSession::Settle();
         for (std::size_t i = 0; i < ending.Keys.size(); ++i) {
             if (i > 0) {
                 if (ending.WaitBeforeLaterKeys.empty()) {
@@ -118,7 +117,6 @@ TEST_P(TerminalModes, AreThoseFromBeforeTheRun) {
                 } else {
                     ASSERT_TRUE(session.WaitForText(ending.WaitBeforeLaterKeys)) << session.Capture();
                 }
-                TmuxSession::Settle();
             }
             session.SendKeys({ending.Keys[i]});
         }

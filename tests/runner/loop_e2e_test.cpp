@@ -95,19 +95,16 @@ class LoopTest : public ::testing::Test {
             SCOPED_TRACE(letter);
             ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
             EXPECT_NE(session.Capture().find("ITSA~"), std::string::npos) << session.Capture();
-            TmuxSession::Settle();
             if (*letter != '\0') {
                 session.SendLiteral(letter);
                 // The redraw that follows the key empties the message line.
                 ASSERT_TRUE(session.WaitForTextGone(FirstMessage)) << session.Capture();
-                TmuxSession::Settle();
             }
             session.SendKeys({"Enter"});
             ASSERT_TRUE(WaitForGames(++games)) << session.Capture();
         }
         // The menu is back after the last game too.
         ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
-        TmuxSession::Settle();
         session.SendKeys({"Escape"});
         EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
         EXPECT_EQ(Games(), (std::vector<std::string>{"run gb97.exe [" + std::string(ShellName) + "] {cooked}",
@@ -136,7 +133,6 @@ TEST_F(LoopTest, CtrlCEndsTheGameButNotTheLoop) {
     options.Environment.emplace_back("RUNNER_PAUSE", "1");
     TmuxSession session({(bin / "cartgo").string()}, options);
     ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
-    TmuxSession::Settle();
     session.SendKeys({"Enter"});
     ASSERT_TRUE(WaitForGames(1)) << session.Capture();
     // Ctrl+C in a terminal game reaches the whole foreground group, the runner included. It is sent to
@@ -149,7 +145,6 @@ TEST_F(LoopTest, CtrlCEndsTheGameButNotTheLoop) {
     ASSERT_EQ(kill(runner, SIGINT), 0);
     ASSERT_EQ(kill(game, SIGINT), 0);
     ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
-    TmuxSession::Settle();
     session.SendKeys({"Escape"});
     EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
     EXPECT_EQ(session.TerminalModesBefore(), session.TerminalModesAfter());
@@ -169,7 +164,6 @@ TEST_F(LoopTest, AMissingLoopBatchFileIsWrittenAndTheUserIsToldToStartAgain) {
 
     TmuxSession again({(bin / "cartgo").string()}, Options());
     ASSERT_TRUE(again.WaitForText(FirstMessage)) << again.Capture();
-    TmuxSession::Settle();
     again.SendKeys({"Escape"});
     EXPECT_EQ(again.WaitForExit(), 2);
 }

@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -201,6 +204,16 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, const TmuxOpti
                                           "TERM=" + options.Term,
                                           "LANG=" + options.Lang,
                                           std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin")};
+    // The notice file is there for any user the program may run as (a test may run it as nobody).
+    const std::filesystem::path notices = stateDir_ / "key_waits";
+    std::ofstream{notices};
+    std::filesystem::permissions(notices, std::filesystem::perms::all & ~std::filesystem::perms::owner_exec &
+                                              ~std::filesystem::perms::group_exec &
+                                              ~std::filesystem::perms::others_exec);
+    std::filesystem::permissions(stateDir_,
+                                 std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    arguments.push_back("CARTAVO_KEY_NOTICE=" + notices.string());
     for (const auto& [name, value] : options.Environment)
         arguments.push_back(name + "=" + value);
     arguments.push_back("/bin/sh");
@@ -232,14 +245,57 @@ std::string TmuxSession::Tmux(const std::vector<std::string>& arguments) const {
     return RunCommand(full).Output;
 }
 
-void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
+int TmuxSession::KeyWaits() const {
+    std::ifstream in(stateDir_ / "key_waits");
+    int waits = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line == "ready") ++waits;
+    }
+    return waits;
+}
+
+bool TmuxSession::WaitForKeyWait(std::chrono::milliseconds timeout) const {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (KeyWaits() > waitsSeen_ || Exited()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(PollInterval);
+    }
+}
+
+void TmuxSession::SendOne(const std::vector<std::string>& sendKeysArguments, std::string_view shown) {
+    if (!WaitForKeyWait()) {
+        ADD_FAILURE() << "the program did not come to wait for the key '" << shown << "' within "
+                      << DefaultTimeout.count() << " ms; the pane shows:\n"
+                      << Capture();
+    }
+    waitsSeen_ = KeyWaits();
     std::vector<std::string> arguments = {"send-keys", "-t", target_};
-    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    arguments.insert(arguments.end(), sendKeysArguments.begin(), sendKeysArguments.end());
     Tmux(arguments);
 }
 
+void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
+    for (const std::string& key : keys)
+        SendOne({key}, key);
+}
+
 void TmuxSession::SendLiteral(std::string_view text) {
-    Tmux({"send-keys", "-t", target_, "-l", std::string(text)});
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = std::min(Utf8Length(static_cast<unsigned char>(text[i])), text.size() - i);
+        const std::string character(text.substr(i, length));
+        SendOne({"-l", character}, character);
+        i += length;
+    }
+}
+
+void TmuxSession::TypeAhead(const std::vector<std::string>& keys) {
+    // Counted before they go: the program may be waiting for the next key before send-keys returns.
+    waitsSeen_ = KeyWaits();
+    std::vector<std::string> arguments = {"send-keys", "-t", target_};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    Tmux(arguments);
 }
 
 std::string TmuxSession::Capture() const {
@@ -287,10 +343,6 @@ bool TmuxSession::WaitForTextGone(std::string_view text, std::chrono::millisecon
         if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(PollInterval);
     }
-}
-
-void TmuxSession::Settle() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
 }
 
 std::string TmuxSession::ReadState(std::string_view name) const {

@@ -6,7 +6,9 @@
 //     session.SendKeys({"Down", "Down", "Enter"});            // tmux key names: Up Down Left Right Home End
 //                                                             // PPage NPage IC DC F1..F12 Enter Escape Tab
 //                                                             // BSpace C-c C-d M-x C-PPage C-NPage Space
-//     session.SendLiteral("tetris");                          // typed as it is, UTF-8 included
+//                                                             // each once the program waits for a key
+//     session.SendLiteral("tetris");                          // typed as it is, UTF-8 included, the same
+//     session.TypeAhead({"f", "a"});                          // at once, whatever the program is doing
 //     std::string screen = session.Capture();                 // 25 lines of what the pane shows
 //     std::string colours = session.CaptureWithEscapes();     // the same with SGR colour escapes (-e)
 //     PaneCell cell = session.Cells()[0][4];                  // row 1, column 5: glyph, colours, bold
@@ -21,6 +23,12 @@
 // The command is started through a small shell wrapper, in the given directory, with exactly the
 // environment given (plus TERM, LANG and PATH): it records `stty -g` of the pane's terminal before and
 // after the program, the program's process id and its exit status.
+//
+// Keys wait for the program instead of for a time: the session sets CARTAVO_KEY_NOTICE to a file of its
+// own, to which the real terminal console appends "ready" each time it is about to wait for a key with
+// nothing typed ahead. The menu empties its keyboard buffer before each key it reads, as on the PC, so a
+// key sent before that notice could be dropped; SendKeys and SendLiteral send each key only after a
+// notice newer than the key before (or once the program has ended), and fail the test after a timeout.
 #pragma once
 
 #include <chrono>
@@ -70,9 +78,17 @@ class TmuxSession {
     static bool Available();
 
     // Named keys, one argument each ("Up", "C-c", "M-x", "F10", "Enter"); see tmux(1) KEY BINDINGS.
+    // Each is sent once the program waits for it.
     void SendKeys(const std::vector<std::string>& keys);
-    // Text typed character by character, no key names (send-keys -l).
+    // Text typed character by character, no key names (send-keys -l), each once the program waits for it.
     void SendLiteral(std::string_view text);
+    // Named keys sent at once, while the program may be busy: for tests of typing ahead.
+    void TypeAhead(const std::vector<std::string>& keys);
+    // Waits until the program waits for a key that has not been sent yet, or has ended; false after the
+    // timeout. What it drew before is then written to the terminal (tmux may show it a moment later).
+    bool WaitForKeyWait(std::chrono::milliseconds timeout = DefaultTimeout) const;
+    // How often the program has come to wait for a key so far.
+    int KeyWaits() const;
 
     // What the pane shows now: one line per row, trailing blanks removed, rows joined by '\n'.
     std::string Capture() const;
@@ -89,10 +105,6 @@ class TmuxSession {
     bool WaitForRow(int row, std::string_view text, std::chrono::milliseconds timeout = DefaultTimeout) const;
     // Polls until the text has gone from the pane; false after the timeout.
     bool WaitForTextGone(std::string_view text, std::chrono::milliseconds timeout = DefaultTimeout) const;
-    // A moment's wait after the screen showed what a test waited for. The menu empties its keyboard
-    // buffer before each key it reads, and a part of its new screen can show a moment before that, so a
-    // key sent at once could be dropped, as on the PC.
-    static void Settle();
 
     // Waits for the program's end: its exit status (128 + n after signal n), or nullopt on timeout.
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout = DefaultTimeout) const;
@@ -118,9 +130,12 @@ class TmuxSession {
 
    private:
     std::string ReadState(std::string_view name) const;
+    // Waits for the key wait, then sends one key with the send-keys arguments given.
+    void SendOne(const std::vector<std::string>& sendKeysArguments, std::string_view shown);
 
     std::string socket_;
     std::string target_;
     std::filesystem::path stateDir_;
     bool started_ = false;
+    int waitsSeen_ = 0;  // KeyWaits() when the last key was sent
 };
