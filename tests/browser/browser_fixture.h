@@ -17,13 +17,18 @@
 #include "screen/console.h"
 #include "screen/main_screen.h"
 #include "tests/support/key_scripts.h"
+#include "tests/support/screen_layout.h"
 #include "tests/support/test_support.h"
 
 namespace browser_test {
 
-constexpr int MessageRow1 = 21;
-constexpr int MessageRow2 = 22;
-constexpr int HelpBarRow = 25;
+using layout::HelpBarRow;
+using layout::HelpSet1;
+using layout::HelpSet2;
+using layout::HelpSet3;
+using layout::HelpSet4;
+using layout::MessageRow1;
+using layout::MessageRow2;
 constexpr std::uint8_t OrdinaryRowAttribute = 0x1F;  // white on blue
 constexpr std::uint8_t BarAttribute = 0x7E;          // yellow on light grey
 constexpr std::uint8_t EmptyListAttribute = 0x1B;    // the list box's own light cyan on blue
@@ -94,13 +99,13 @@ inline std::string Trimmed(std::string text) {
 
 // The three fields of a list row as the screen shows them, trailing blanks removed.
 inline std::string ShownFilename(int row) {
-    return Trimmed(ScreenRowBytes(row).substr(10, 11));
+    return Trimmed(ScreenRowBytes(row).substr(layout::FilenameColumn - 1, layout::FilenameWidth));
 }
 inline std::string ShownTitle(int row) {
-    return Trimmed(ScreenRowBytes(row).substr(25, 16));
+    return Trimmed(ScreenRowBytes(row).substr(layout::GameTitleColumn - 1, layout::GameTitleWidth));
 }
 inline std::string ShownSoftwareHouse(int row) {
-    return Trimmed(ScreenRowBytes(row).substr(45, 25));
+    return Trimmed(ScreenRowBytes(row).substr(layout::SoftwareHouseColumn - 1, layout::SoftwareHouseWidth));
 }
 
 // A message line (columns 6-76, the ones it blanks) with the centring blanks taken off both sides.
@@ -114,11 +119,5 @@ inline std::string ShownMessage(int row) {
 inline std::string ShownHelpBar() {
     return ScreenRowText(HelpBarRow);
 }
-inline const std::string HelpSet1 =
-    " Esc Exit  Enter Play  Ctrl+S Sort  Nav. Keys / Char Move Bar  Tab File Keys..";
-inline const std::string HelpSet2 = " Esc Exit  Ctrl+D Delete  Ctrl+R Rename  Tab Nav. Keys..";
-inline const std::string HelpSet3 = " Esc Abort Delete  Y / N Choice  Enter Confirm choice";
-inline const std::string HelpSet4 =
-    " Esc / Empty Enter Abort Rename  Char Character(...)  Enter Confirm new name";
 
 }  // namespace browser_test

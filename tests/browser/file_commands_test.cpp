@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "browser/commands.h"
@@ -137,27 +139,6 @@ TEST_F(FileCommand, DeleteAnsweredYesDeletesTheFileAndMarksTheEntry) {
     EXPECT_EQ(ShownMessage(MessageRow1), "");
 }
 
-TEST_F(FileCommand, DeleteTwiceIsRefused) {
-    RunKeys(Keys({KeyDown, KeyCtrlD}) + Typed("Y") + Keys({KeyEnter, KeyCtrlD, KeyEsc}));
-    EXPECT_EQ(ShownMessage(MessageRow1),
-              "Error: Can't Delete the file 'cause it allready has been deleted !");
-    EXPECT_EQ(ShownHelpBar(), HelpSet1);
-}
-
-TEST_F(FileCommand, DeleteOfAReadOnlyFileIsRefusedBeforeAnyQuestion) {
-    // The first entry, so no movement redraws the message lines before the refusal.
-    MakeReadOnly(dir_ / "ALPHA.GB");
-    StatusText[1] = "second line";
-    const BrowserRun run = RunKeys(Keys({KeyTab, KeyCtrlD, KeyEsc}));
-    ASSERT_FALSE(run.ExitCode.has_value());
-    EXPECT_EQ(ShownMessage(MessageRow1), "Error: Can't Delete the file 'ALPHA.GB' 'cause it's Read-Only!");
-    EXPECT_EQ(ShownMessage(MessageRow2), "second line");
-    EXPECT_EQ(ShownHelpBar(), HelpSet2);
-    EXPECT_EQ(dir_.Read("ALPHA.GB"), ContentOf("ALPHA.GB"));
-    EXPECT_FALSE(Catalogue[0].Deleted);
-    EXPECT_EQ(Catalogue[0].GameTitle, "Alpha");
-}
-
 TEST_F(FileCommand, CtrlPgUpStartsTheDeleteQuestion) {
     const BrowserRun run = RunKeys(std::vector<RawKey>{CtrlPgUp});
     EXPECT_EQ(run.ExitCode, 255);
@@ -272,23 +253,6 @@ TEST_F(FileCommand, RenameTakesEightCharactersAtMost) {
     EXPECT_EQ(Catalogue[0].Filename, "ABCDEFGH.GB");
 }
 
-TEST_F(FileCommand, RenameOfAReadOnlyFileOrADeletedEntryIsRefused) {
-    MakeReadOnly(dir_ / "ALPHA.GB");
-    StatusText[1] = "second line";
-    RunKeys(Keys({KeyTab, KeyCtrlR, KeyEsc}));
-    EXPECT_EQ(ShownMessage(MessageRow1), "Error: Can't Rename the file 'ALPHA.GB' 'cause it's Read-Only!");
-    EXPECT_EQ(ShownMessage(MessageRow2), "second line");
-    EXPECT_EQ(ShownHelpBar(), HelpSet2);
-    EXPECT_TRUE(dir_.Exists("ALPHA.GB"));
-    EXPECT_EQ(Catalogue[0].Filename, "ALPHA.GB");
-
-    SetUpCatalogue(Cartridges, 'F');
-    RunKeys(Keys({KeyEnd, KeyCtrlD}) + Typed("Y") + Keys({KeyEnter, KeyCtrlR, KeyEsc}));
-    EXPECT_EQ(ShownMessage(MessageRow1), "Error: Can't Rename the file 'cause it has been deleted !");
-    EXPECT_EQ(ShownHelpBar(), HelpSet1);
-    EXPECT_EQ(Catalogue[2].Filename, "ZELDA.GB");
-}
-
 TEST_F(FileCommand, RenameOntoAnExistingNameEndsTheRunAndKeepsBothFiles) {
     for (const std::string existing : {"ZELDA.GB", "zelda.gb", "Zelda.gB"}) {
         SCOPED_TRACE(existing);
@@ -315,5 +279,63 @@ TEST_F(FileCommand, RenameActsInRomDir) {
     EXPECT_FALSE(dir_.Exists("PUZZLE2.GB"));
     EXPECT_EQ(Catalogue[1].Filename, "PUZZLE2.GB");
 }
+
+// ---- Refusals ------------------------------------------------------------------------------------------
+
+struct RefusalCase {
+    std::string Name;
+    bool ReadOnlyAlpha;  // ALPHA.GB, the first entry, loses its write permission first
+    std::vector<RawKey> Keys;
+    std::string Message;                    // message line 1 afterwards
+    std::optional<std::string> SecondLine;  // message line 2, where the refusal leaves it untouched
+    std::string_view HelpBar;
+    int Entry;  // the entry refused
+    std::string Filename;
+    std::string GameTitle;
+    bool Deleted;
+};
+
+// StatusText[1] is set before each run, so a refusal that leaves line 2 alone shows it still. The
+// read-only cases take the first entry, so no movement redraws the message lines before the refusal.
+const std::vector<RefusalCase> RefusalCases = {
+    {"DeleteOfAReadOnlyFileBeforeAnyQuestion", true, Keys({KeyTab, KeyCtrlD, KeyEsc}),
+     "Error: Can't Delete the file 'ALPHA.GB' 'cause it's Read-Only!", "second line", HelpSet2, 0, "ALPHA.GB",
+     "Alpha", false},
+    {"DeleteTwice", false, Keys({KeyDown, KeyCtrlD}) + Typed("Y") + Keys({KeyEnter, KeyCtrlD, KeyEsc}),
+     "Error: Can't Delete the file 'cause it allready has been deleted !", std::nullopt, HelpSet1, 1,
+     "TETRIS.GB", "  -{ Deleted }- ", true},
+    {"RenameOfAReadOnlyFile", true, Keys({KeyTab, KeyCtrlR, KeyEsc}),
+     "Error: Can't Rename the file 'ALPHA.GB' 'cause it's Read-Only!", "second line", HelpSet2, 0, "ALPHA.GB",
+     "Alpha", false},
+    {"RenameOfADeletedEntry", false,
+     Keys({KeyEnd, KeyCtrlD}) + Typed("Y") + Keys({KeyEnter, KeyCtrlR, KeyEsc}),
+     "Error: Can't Rename the file 'cause it has been deleted !", std::nullopt, HelpSet1, 2, "ZELDA.GB",
+     "  -{ Deleted }- ", true},
+};
+
+class Refusal : public FileCommand, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusal, SaysWhyAndLeavesFileAndEntry) {
+    const RefusalCase& c = GetParam();
+    if (c.ReadOnlyAlpha) MakeReadOnly(dir_ / "ALPHA.GB");
+    StatusText[1] = "second line";
+    const BrowserRun run = RunKeys(c.Keys);
+    ASSERT_FALSE(run.ExitCode.has_value());
+    EXPECT_EQ(ShownMessage(MessageRow1), c.Message);
+    if (c.SecondLine) {
+        EXPECT_EQ(ShownMessage(MessageRow2), *c.SecondLine);
+    }
+    EXPECT_EQ(ShownHelpBar(), c.HelpBar);
+    const CartridgeEntry& entry = Catalogue[static_cast<std::size_t>(c.Entry)];
+    EXPECT_EQ(entry.Filename, c.Filename);
+    EXPECT_EQ(entry.GameTitle, c.GameTitle);
+    EXPECT_EQ(entry.Deleted, c.Deleted);
+    if (!c.Deleted) {
+        EXPECT_EQ(dir_.Read(c.Filename), ContentOf(c.Filename));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileCommand, Refusal, testing::ValuesIn(RefusalCases),
+                         [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.Name; });
 
 }  // namespace

@@ -192,27 +192,42 @@ TEST_F(CommandLine, Grammar) {
     }
 }
 
-// A value may hold further colons, so an absolute RomDir with its drive works.
-TEST_F(CommandLine, RomDirWithDrive) {
-    const std::string absolute = "C:" + (dir_ / "roms").string();
-    EXPECT_EQ(Run("work", {"-RomDir:" + absolute}), Outcome::Returned);
-    std::string expected = absolute;
-    for (char& c : expected)
-        c = UpperCase(c);
-    EXPECT_EQ(RomDir.View(), expected + "\\");
-}
-
-TEST_F(CommandLine, DriveLetterAloneIsTheRoot) {
-    bool rootHasCartridges = false;
+bool RootHasCartridges() {
     for (const auto& entry : std::filesystem::directory_iterator("/")) {
         std::string name = entry.path().filename().string();
         for (char& c : name)
             c = UpperCase(c);
-        if (name.ends_with(".GB") && name[0] != '.' && entry.is_regular_file()) rootHasCartridges = true;
+        if (name.ends_with(".GB") && name[0] != '.' && entry.is_regular_file()) return true;
     }
-    const Outcome outcome = Run("work", {"-RomDir:c:"});
-    EXPECT_EQ(RomDir.View(), "C:\\");
-    EXPECT_EQ(outcome, rootHasCartridges ? Outcome::Returned : Outcome::Fatal5);
+    return false;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        c = UpperCase(c);
+    return text;
+}
+
+// A value may hold further colons, so a RomDir with its drive works: a whole path, or the drive alone,
+// which stands for the root.
+TEST_F(CommandLine, RomDirWithDrive) {
+    struct DriveCase {
+        const char* Name;
+        std::string Value;
+        std::string Expected;
+        Outcome ExpectedOutcome;
+    };
+    const std::string absolute = "C:" + (dir_ / "roms").string();
+    const std::vector<DriveCase> cases = {
+        {"absolute path", absolute, Upper(absolute) + "\\", Outcome::Returned},
+        {"drive letter alone", "c:", "C:\\", RootHasCartridges() ? Outcome::Returned : Outcome::Fatal5},
+    };
+    for (const DriveCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Outcome outcome = Run("work", {"-RomDir:" + c.Value});
+        EXPECT_EQ(RomDir.View(), c.Expected);
+        EXPECT_STREQ(OutcomeName(outcome), OutcomeName(c.ExpectedOutcome));
+    }
 }
 
 TEST(ProgramDir, UpToTheLastBackslashOfWordZero) {

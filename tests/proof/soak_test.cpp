@@ -23,6 +23,7 @@
 #include "screen/main_screen.h"
 #include "tests/proof/proof_support.h"
 #include "tests/support/browser_seam.h"
+#include "tests/support/screen_layout.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -36,27 +37,27 @@ constexpr int KeysPerCatalogue = 100000;
 #endif
 constexpr std::uint64_t Seed = 0x5EED0CA27A40ull;
 
-constexpr int FilenameColumn = 11;
-constexpr int FilenameWidth = 11;
-constexpr int GameTitleColumn = 26;
-constexpr int GameTitleWidth = 16;
-constexpr int SoftwareHouseColumn = 46;
-constexpr int SoftwareHouseWidth = 25;
+using layout::FilenameColumn;
+using layout::FilenameWidth;
+using layout::GameTitleColumn;
+using layout::GameTitleWidth;
+using layout::HelpBarRow;
+using layout::HelpSet1;
+using layout::HelpSet2;
+using layout::SoftwareHouseColumn;
+using layout::SoftwareHouseWidth;
 constexpr std::array<std::array<int, 2>, 3> ListFields = {{{FilenameColumn, FilenameWidth},
                                                            {GameTitleColumn, GameTitleWidth},
                                                            {SoftwareHouseColumn, SoftwareHouseWidth}}};
-constexpr std::array<int, 2> MessageRows = {21, 22};
+constexpr std::array<int, 2> MessageRows = {layout::MessageRow1, layout::MessageRow2};
 constexpr int MessageFirstColumn = 4;  // a message of 70 or 71 characters starts on the box's frame
 constexpr int MessageLastColumn = 76;
-constexpr int HelpBarRow = 25;
 constexpr std::uint8_t OrdinaryAttribute = 0x1F;  // white on blue
 constexpr std::uint8_t BarAttribute = 0x7E;       // yellow on light grey
 
-constexpr std::string_view HelpSet1 =
-    " Esc Exit  Enter Play  Ctrl+S Sort  Nav. Keys / Char Move Bar  Tab File Keys..";
-constexpr std::string_view HelpSet2 = " Esc Exit  Ctrl+D Delete  Ctrl+R Rename  Tab Nav. Keys..";
-constexpr std::string_view DeleteQuestionBar = " Esc Abort Delete";
-constexpr std::string_view RenameInputBar = " Esc / Empty Enter Abort Rename";
+// The beginnings of help-bar sets 3 and 4 tell which dialogue is open.
+constexpr std::string_view DeleteQuestionBar = layout::HelpSet3.substr(0, 17);
+constexpr std::string_view RenameInputBar = layout::HelpSet4.substr(0, 31);
 
 constexpr KeyCode CtrlPgUp = 132;  // arrives as Ctrl+D's code
 
