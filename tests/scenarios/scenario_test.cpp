@@ -42,7 +42,7 @@ constexpr int Rows = 25;
 
 struct Scenario {
     fs::path Path;
-    std::vector<std::string> Setup;  // the lines above the picture, as written
+    std::vector<std::string> Setup;  // the lines above the picture, kept as they stand in the file
     ScreenPicture Picture;
     std::map<char, std::string> LegendWords;
 };
