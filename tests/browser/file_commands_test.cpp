@@ -127,7 +127,8 @@ TEST_F(FileCommand, DeleteAnsweredYesDeletesTheFileAndMarksTheEntry) {
     EXPECT_EQ(Catalogue[1].GameTitle, "  -{ Deleted }- ");
     EXPECT_EQ(Catalogue[1].Filename, "TETRIS.GB");
     EXPECT_EQ(Catalogue[1].SoftwareHouse, "Bandai");
-    EXPECT_EQ(ScreenRowBytes(7).substr(25, 16), "  -{ Deleted }- ");
+    EXPECT_EQ(ScreenRowBytes(7).substr(layout::GameTitleColumn - 1, layout::GameTitleWidth),
+              "  -{ Deleted }- ");
     EXPECT_EQ(ShownFilename(7), "TETRIS.GB");
     EXPECT_EQ(ShownMessage(MessageRow1), "File 'TETRIS.GB' deleted");
     EXPECT_EQ(ShownMessage(MessageRow2), "");

@@ -151,8 +151,9 @@ TEST(Browser, ShorterValueWipesTheLongerOneDrawnBefore) {
     SetUpCatalogue({{"ABCDEFGH.GB", std::string("Tetris\0\0\0\0\0\0\0\0\0\0", 16)}, {"B.GB", "Bo"}}, 'F');
     RunKeys(Keys({KeyDown, KeyEsc}));
     EXPECT_EQ(ShownFilename(7), "B.GB");
-    EXPECT_EQ(ScreenRowBytes(6).substr(25, 16), std::string("Tetris\0\0\0\0\0\0\0\0\0\0", 16));
-    EXPECT_EQ(ScreenRowBytes(7).substr(10, 11), "B.GB       ");
+    EXPECT_EQ(ScreenRowBytes(6).substr(layout::GameTitleColumn - 1, layout::GameTitleWidth),
+              std::string("Tetris\0\0\0\0\0\0\0\0\0\0", 16));
+    EXPECT_EQ(ScreenRowBytes(7).substr(layout::FilenameColumn - 1, layout::FilenameWidth), "B.GB       ");
 }
 
 TEST(Browser, TwentyFiveEntriesSortedByTitleFindM) {

@@ -83,7 +83,8 @@ TEST(SortCommand, DeletedEntriesComeFirstByTitle) {
     RunKeys(Keys({KeyCtrlS, KeyEsc}));
     EXPECT_EQ(Filenames(), (std::vector<std::string>{"TETRIS.GB", "BOXING.GB", "MARIO.GB", "ALLEY.GB"}));
     EXPECT_TRUE(Catalogue[0].Deleted);
-    EXPECT_EQ(ScreenRowBytes(6).substr(25, 16), "  -{ Deleted }- ");
+    EXPECT_EQ(ScreenRowBytes(6).substr(layout::GameTitleColumn - 1, layout::GameTitleWidth),
+              "  -{ Deleted }- ");
 }
 
 TEST(SortCommand, BarStaysOnItsRow) {

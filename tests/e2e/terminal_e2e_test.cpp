@@ -196,6 +196,24 @@ TEST_P(TerminalTest, EachTerminalKeyArrivesAsItsKeyCode) {
     }
 }
 
+// The notice the tests wait for: one line per wait for a key, none while the program merely waits on.
+TEST_P(TerminalTest, KeyWaitNoticeComesOncePerKeyRead) {
+    auto probe = StartProbe();
+    ASSERT_TRUE(probe->WaitForKeyWait());
+    probe->SendKeys({"a", "b", "Down"});
+    ASSERT_TRUE(probe->WaitForRow(7, "65 66 208")) << probe->Row(7);
+    ASSERT_TRUE(probe->WaitForKeyWait());
+    // Watched for a few times the console's 50 ms key poll (an observation, not a wait for the program):
+    // a notice per poll would show as a growing count.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    while (std::chrono::steady_clock::now() < until && probe->KeyWaits() == 4)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(probe->KeyWaits(), 4);
+    probe->SendKeys({"q"});
+    EXPECT_EQ(probe->WaitForExit(), 0);
+    EXPECT_EQ(probe->KeyWaits(), 4);
+}
+
 TEST_P(TerminalTest, FlushKeyboardDropsWhatWasTypedAhead) {
     auto probe = StartProbe();
     probe->SendKeys({"f"});
