@@ -19,6 +19,8 @@ constexpr std::string_view CartridgePattern = "*.gb";
 constexpr char ValueMark = ':';
 constexpr char PathSeparator = '\\';
 
+constexpr std::size_t ValueCapacity = 240;
+constexpr std::uint8_t FatalExit = 3;
 constexpr std::uint8_t FatalEmuNotFound = 3;
 constexpr std::uint8_t FatalDefaultEmuNotFound = 4;
 constexpr std::uint8_t FatalRomDirEmpty = 5;
@@ -68,6 +70,31 @@ Text<240> ParamValue(const Text<NameLength>& name) {
     return {};
 }
 
+namespace {
+
+// The length of the value as typed, before any cut; 0 when ParamValue finds none.
+std::size_t TypedValueLength(const Text<NameLength>& name) {
+    for (int index = 1; index <= ParamCount(); ++index) {
+        const Text<TextLimit> word = ParamStr(index);
+        const std::size_t mark = word.View().find(ValueMark);
+        if (!HasPrefix(word) || mark == std::string_view::npos) return 0;
+        if (SameName(word.View().substr(1, mark - 1), name)) return ParamLength(index) - (mark + 1);
+    }
+    return 0;
+}
+
+// A cut value would name another file or folder (a parent of the one meant): the run ends instead.
+void RefuseLongValue(const Text<NameLength>& name) {
+    if (TypedValueLength(name) <= ValueCapacity) return;
+    EndWithReport(FatalExit, ("Cartsel: the value of -" + name + ": is longer than 240 characters").View());
+}
+
+bool HasFolder(const Text<TextLimit>& path) {
+    return path.View().find_first_of("\\/:") != std::string_view::npos;
+}
+
+}  // namespace
+
 bool FileExists(const Text<TextLimit>& pattern) {
     SearchRec search;
     return FindFirst(pattern, OrdinaryFiles, search) == DosOk;
@@ -92,10 +119,14 @@ void ReadCommandLine() {
         }
     }
 
+    RefuseLongValue("Emu");
+    RefuseLongValue("RomDir");
     const Text<240> emu = ParamValue("Emu");
     if (!emu.Empty()) {
         EmuPath = emu;
-        if (!FileExists(EmuPath)) FatalError(FatalEmuNotFound);
+        // A bare name is a program of the search path to the command interpreter as well.
+        if (!FileExists(EmuPath) && (HasFolder(EmuPath) || !ProgramOnSearchPath(EmuPath.View())))
+            FatalError(FatalEmuNotFound);
     } else {
         EmuPath = DefaultEmulator;
         if (!FileExists(EmuPath)) FatalError(FatalDefaultEmuNotFound);

@@ -69,7 +69,8 @@ std::uint8_t FindFirst(const DosPath& pattern, std::uint8_t mask, SearchRec& sea
 std::uint8_t FindNext(SearchRec& search);
 // The DOS name that a fresh look at its directory gives the file the path leads to now (following a
 // name the program was shown to the file it was shown for): the name another process finds it by.
-// 0, or 2 when that file has gone.
+// 0, or 2 when the name was shown and its file has gone. A name that was never shown and leads to no
+// file is given back as it is.
 std::uint8_t CurrentDosName(const DosPath& path, Text<12>& name);
 
 // ---- Attributes (unchecked: a failure is reported, never fatal) ---------------------------------------

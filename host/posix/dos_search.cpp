@@ -204,6 +204,11 @@ std::uint8_t CurrentDosName(const DosPath& path, Text<12>& name) {
     ResolvedPath resolved;
     struct stat status {};
     const std::uint8_t result = StatusOfDosFile(path, resolved, status);
+    if (result != DosOk && resolved.Binding == 0) {
+        // No file, and none was shown by the name: another process will meet the same, by the same name.
+        name = Text<12>(SplitDosPath(path.View()).Name);
+        return DosOk;
+    }
     if (result != DosOk) return result;
     if (resolved.NameEmpty) return DosFileNotFound;
     // The directory as it is now, as another process will list it.
