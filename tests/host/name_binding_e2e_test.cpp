@@ -78,13 +78,25 @@ class AliasLoop : public ::testing::Test {
         titles[title] = hostName;
     }
 
-    // Every file of the folder but the emulator, host name and content.
+    // Every file of the folder but the emulator: host name and title, or "changed" when its bytes are
+    // no longer those it was made with.
     std::map<std::string, std::string> Cartridges() const {
         std::map<std::string, std::string> files;
         for (const auto& entry : fs::directory_iterator(roms)) {
             const std::string name = entry.path().filename().string();
             if (name == "gb97.exe" || name == "TmpBatch.Bat") continue;
-            files[name] = ReadWholeFile(entry.path());
+            const auto made = contents.find(name);
+            const bool same = made != contents.end() && ReadWholeFile(entry.path()) == made->second;
+            files[name] = same ? TitleOf(entry.path()) : "changed";
+        }
+        return files;
+    }
+
+    // What Cartridges() gives when only the deleted files are gone.
+    std::map<std::string, std::string> Remaining(const std::set<std::string>& deleted) const {
+        std::map<std::string, std::string> files;
+        for (const auto& [title, name] : titles) {
+            if (deleted.count(name) == 0) files[name] = title;
         }
         return files;
     }
@@ -264,10 +276,7 @@ TEST_F(AliasLoop, DeletionsAtRandomAndLaunchesActOnTheFilesShownAmongThreeHundre
         ASSERT_TRUE(titles.count(title)) << title;
         deleted.insert(titles[title]);
         // Exactly the file shown has gone.
-        std::map<std::string, std::string> expected = contents;
-        for (const std::string& gone : deleted)
-            expected.erase(gone);
-        ASSERT_EQ(Cartridges(), expected);
+        ASSERT_EQ(Cartridges(), Remaining(deleted));
     }
 
     // Launches: the third of the colliding three, whose alias a fresh look now gives another value,
@@ -299,10 +308,7 @@ TEST_F(AliasLoop, DeletionsAtRandomAndLaunchesActOnTheFilesShownAmongThreeHundre
     NewVisit(session, std::to_string(300 - deleted.size()) + " cartridge-files read.");
     session.SendKeys({"Escape"});
     EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
-    std::map<std::string, std::string> expected = contents;
-    for (const std::string& gone : deleted)
-        expected.erase(gone);
-    EXPECT_EQ(Cartridges(), expected);
+    EXPECT_EQ(Cartridges(), Remaining(deleted));
 }
 
 TEST_F(AliasLoop, ARenameToANameWithAPercentLaunchesThatCartridge) {
