@@ -119,8 +119,9 @@ std::uint8_t FindFirst(const DosPath& pattern, std::uint8_t mask, SearchRec& sea
     search = SearchRec{};
     search.Mask = mask;
     search.NextIndex = SearchDone;
-    const DosPath spelled = TypedSpelling(pattern.View());
-    const DosPathParts parts = SplitDosPath(spelled.View());
+    DosPath respelled;
+    const std::string_view spelled = TypedSpelling(pattern.View(), respelled);
+    const DosPathParts parts = SplitDosPath(spelled);
     const std::string_view directory = parts.Directory;
     const std::string_view name = parts.Name;
     search.Directory = DosPath(directory);
@@ -212,8 +213,9 @@ std::uint8_t CurrentDosName(const DosPath& path, Text<12>& name) {
     if (result != DosOk) return result;
     if (resolved.NameEmpty) return DosFileNotFound;
     // The directory as it is now, as another process will list it.
-    const DosPath spelled = TypedSpelling(path.View());
-    if (ListSearchDirectory(SplitDosPath(spelled.View()).Directory) != DosOk) return DosFileNotFound;
+    DosPath respelled;
+    const std::string_view spelled = TypedSpelling(path.View(), respelled);
+    if (ListSearchDirectory(SplitDosPath(spelled).Directory) != DosOk) return DosFileNotFound;
     const std::string_view hostName(resolved.Host.CStr() + resolved.NameStart,
                                     resolved.Host.Length - resolved.NameStart);
     const std::size_t after = ListingPositionAfter(hostName);

@@ -458,7 +458,7 @@ std::uint8_t MapDirectoryPart(std::string_view dosDirectory, Freshness freshness
 
 }  // namespace
 
-DosPathText TypedSpelling(std::string_view dosPath) {
+std::string_view TypedSpelling(std::string_view dosPath, Text<TextLimit>& storage) {
     std::size_t best = 0;
     std::string_view typed;
     for (std::size_t i = 0; i < Typed.Count; ++i) {
@@ -474,9 +474,10 @@ DosPathText TypedSpelling(std::string_view dosPath) {
         best = value.size();
         typed = value;
     }
-    DosPathText spelled(typed);
-    spelled += dosPath.substr(best);
-    return spelled;
+    if (best == 0) return dosPath;
+    storage = DosPathText(typed);
+    storage += dosPath.substr(best);
+    return storage.View();
 }
 
 namespace {
@@ -551,8 +552,13 @@ bool ResolveBound(const DosPathParts& parts, ResolvedPath& resolved, std::uint8_
     const std::size_t found = FindBinding(directory, parts.Name);
     if (found == BindingCapacity) return false;
     const Binding& entry = Bound.Entries[found];
-    resolved = ResolvedPath{};
-    resolved.Host = Bound.Directories[directory].Host;
+    // Field by field: a whole host path is 4 KiB, and this runs for every file the scan opens.
+    const HostPath& boundDirectory = Bound.Directories[directory].Host;
+    std::memcpy(resolved.Host.Chars.data(), boundDirectory.Chars.data(), boundDirectory.Length + 1);
+    resolved.Host.Length = boundDirectory.Length;
+    resolved.Listed = false;
+    resolved.Kind = EntryKind::File;
+    resolved.NameEmpty = false;
     resolved.Binding = static_cast<std::uint32_t>(found + 1);
     status = 0;
     if (!AppendHostComponent(resolved.Host, "")) status = 5;
@@ -590,8 +596,9 @@ DosPathParts SplitDosPath(std::string_view dosPath) {
 
 std::uint8_t ResolveDosPath(std::string_view dosPath, Freshness freshness, ResolvedPath& resolved,
                             bool followBindings) {
-    const DosPathText spelled = TypedSpelling(dosPath);
-    const DosPathParts parts = SplitDosPath(spelled.View());
+    DosPathText respelled;
+    const std::string_view spelled = TypedSpelling(dosPath, respelled);
+    const DosPathParts parts = SplitDosPath(spelled);
     std::uint8_t boundStatus = 0;
     if (followBindings && ResolveBound(parts, resolved, boundStatus)) return boundStatus;
     std::string_view name = parts.Name;
@@ -657,11 +664,12 @@ std::optional<std::string> HostPathOf(std::string_view dosPath) {
 }
 
 std::uint8_t ListSearchDirectory(std::string_view dosDirectory) {
-    const DosPathText spelled = TypedSpelling(dosDirectory);
+    DosPathText respelled;
+    const std::string_view spelled = TypedSpelling(dosDirectory, respelled);
     for (int attempt = 0; attempt < 2; ++attempt) {
         HostPath directory;
         const std::uint8_t status =
-            MapDirectoryPart(spelled.View(), attempt == 0 ? Freshness::Cached : Freshness::Fresh, directory);
+            MapDirectoryPart(spelled, attempt == 0 ? Freshness::Cached : Freshness::Fresh, directory);
         if (status != 0) return status;
         const int error = ListDirectory(directory);
         if (error == 0) return 0;
@@ -671,8 +679,9 @@ std::uint8_t ListSearchDirectory(std::string_view dosDirectory) {
 }
 
 void BindSearchResult(std::string_view dosDirectory, std::size_t position) {
-    const DosPathText spelled = TypedSpelling(dosDirectory);
-    Bind(spelled.View(), Listing.Directory, ListingDosName(position), PositionName(position));
+    DosPathText respelled;
+    const std::string_view spelled = TypedSpelling(dosDirectory, respelled);
+    Bind(spelled, Listing.Directory, ListingDosName(position), PositionName(position));
 }
 
 bool BoundIdentityHolds(const ResolvedPath& resolved, dev_t device, ino_t inode) {
@@ -703,8 +712,9 @@ void BoundFileReplaced(const ResolvedPath& resolved, dev_t device, ino_t inode) 
 
 void BoundFileRenamed(const ResolvedPath& from, std::string_view newDosPath, dev_t device, ino_t inode) {
     BoundFileDeleted(from);
-    const DosPathText spelled = TypedSpelling(newDosPath);
-    const DosPathParts parts = SplitDosPath(spelled.View());
+    DosPathText respelled;
+    const std::string_view spelled = TypedSpelling(newDosPath, respelled);
+    const DosPathParts parts = SplitDosPath(spelled);
     // The new name as the program spelled it is the new host name; its DOS name is what a fresh look
     // gives it, the name the program shows and the runner finds.
     if (ListSearchDirectory(parts.Directory) != 0) return;

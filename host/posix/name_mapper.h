@@ -82,8 +82,9 @@ void BoundFileReplaced(const ResolvedPath& resolved, dev_t device, ino_t inode);
 // The command line's own words: a path that begins with a value the user typed (after "-Name:") is
 // looked for in the typed spelling first.
 void RememberTypedValues(int wordCount, const char* const* words);
-// The path with the prefix that the user typed as a value (case aside) in the typed spelling.
-Text<TextLimit> TypedSpelling(std::string_view dosPath);
+// The path with the prefix that the user typed as a value (case aside) in the typed spelling: the
+// path itself, or the respelled path kept in the storage.
+std::string_view TypedSpelling(std::string_view dosPath, Text<TextLimit>& storage);
 
 // Our own changes to a directory make the listing stale.
 void InvalidateListing();
