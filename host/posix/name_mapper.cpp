@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,9 @@ struct DirectoryListing {
     ino_t Inode = 0;
     timespec Modified{};
     timespec Changed{};
+    // A directory changed within a clock tick of its listing could change again without a new time
+    // stamp: such a listing is not reused.
+    bool Settled = false;
 };
 
 // The DOS directory part last mapped, and where it led.
@@ -220,6 +224,18 @@ bool SameTime(const timespec& left, const timespec& right) {
     return left.tv_sec == right.tv_sec && left.tv_nsec == right.tv_nsec;
 }
 
+// Time stamps of files advance in clock ticks of a few milliseconds; this is well beyond one.
+constexpr long SettleNanoseconds = 100'000'000;
+constexpr long NanosecondsPerSecond = 1'000'000'000;
+
+bool ChangedLongAgo(const timespec& changed) {
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+    const long long since = (static_cast<long long>(now.tv_sec) - changed.tv_sec) * NanosecondsPerSecond +
+                            (now.tv_nsec - changed.tv_nsec);
+    return since > SettleNanoseconds;
+}
+
 // Space for a directory of this many entries and name bytes; taken once for the listing.
 void MakeRoom(std::size_t entries, std::size_t nameBytes) {
     if (entries > Listing.Slots.size()) {
@@ -336,6 +352,7 @@ int ListDirectory(const HostPath& directory) {
     Listing.Inode = status.st_ino;
     Listing.Modified = status.st_mtim;
     Listing.Changed = status.st_ctim;
+    Listing.Settled = ChangedLongAgo(status.st_ctim);
     Listing.Valid = true;
     return 0;
 }
@@ -347,7 +364,7 @@ bool SameHostPath(const HostPath& left, const HostPath& right) {
 
 // Whether the listing still shows this directory as it is: the same directory, not changed since.
 bool ListingCurrent(const HostPath& directory) {
-    if (!Listing.Valid || !SameHostPath(Listing.Directory, directory)) return false;
+    if (!Listing.Valid || !Listing.Settled || !SameHostPath(Listing.Directory, directory)) return false;
     struct stat status {};
     if (stat(SystemPath(directory), &status) != 0) return false;
     return status.st_dev == Listing.Device && status.st_ino == Listing.Inode &&
