@@ -476,6 +476,7 @@ std::uint8_t MapDirectoryPart(std::string_view dosDirectory, Freshness freshness
 }  // namespace
 
 std::string_view TypedSpelling(std::string_view dosPath, Text<TextLimit>& storage) {
+    if (Typed.Count == 0) return dosPath;
     std::size_t best = 0;
     std::string_view typed;
     for (std::size_t i = 0; i < Typed.Count; ++i) {
@@ -491,10 +492,23 @@ std::string_view TypedSpelling(std::string_view dosPath, Text<TextLimit>& storag
         best = value.size();
         typed = value;
     }
-    if (best == 0) return dosPath;
-    storage = DosPathText(typed);
-    storage += dosPath.substr(best);
-    return storage.View();
+    if (best != 0) {
+        storage = DosPathText(typed);
+        storage += dosPath.substr(best);
+        return storage.View();
+    }
+    // A bare program name typed is looked for in the folders of PATH: there it is the last component.
+    const std::size_t nameStart = SplitDosPath(dosPath).Directory.size();
+    if (nameStart == 0) return dosPath;
+    const std::string_view name = dosPath.substr(nameStart);
+    for (std::size_t i = 0; i < Typed.Count; ++i) {
+        const std::string_view value = Typed.Values[i].View();
+        if (value.find_first_of("\\/:") != std::string_view::npos || !EqualNoCase(value, name)) continue;
+        storage = DosPathText(dosPath.substr(0, nameStart));
+        storage += value;
+        return storage.View();
+    }
+    return dosPath;
 }
 
 namespace {

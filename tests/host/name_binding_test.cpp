@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/dos.h"
+#include "host/host_path.h"
 #include "host/posix/dos_names.h"
 #include "tests/support/test_support.h"
 
@@ -253,6 +254,16 @@ TEST_F(NameBinding, TypedPathsResolveToTheSpellingTypedFirst) {
         std::transform(asked.begin(), asked.end(), asked.begin(), [](char ch) { return UpperCase(ch); });
         EXPECT_EQ(ReadByDosName(asked), c.Content);
     }
+}
+
+TEST_F(NameBinding, ABareNameTypedKeepsItsSpellingInTheFoldersOfThePath) {
+    dir.Write("bin/mgba", "typed");
+    dir.Write("bin/MGBA", "capitals");
+    const char* words[] = {"-Emu:mgba"};
+    SetCommandLine("/opt/cartavo/cartsel", 1, words);
+    HostPath host;
+    ASSERT_EQ(MapDosPath((dir / "bin").string() + "/MGBA", host), DosOk);
+    EXPECT_EQ(ReadWholeFile(host.CStr()), "typed");
 }
 
 TEST_F(NameBinding, ATildeAtTheStartIsTheHomeFolder) {
