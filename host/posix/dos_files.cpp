@@ -433,7 +433,8 @@ void RenameFile(const DosPath& oldPath, const DosPath& newPath) {
     if (to.NameEmpty) CheckedFailure(DosAccessDenied, newPath.View());
     // The new name as the program spells it, in the target directory just listed.
     const std::string_view spelled = SplitDosPath(newPath.View()).Name;
-    if (NameTakenByOther(spelled, self)) CheckedFailure(DosAccessDenied, newPath.View());
+    if (NameTakenByOther(spelled, self) || BoundToAnother(newPath.View(), self.st_dev, self.st_ino))
+        CheckedFailure(DosAccessDenied, newPath.View());
     HostPath target;
     if (!AppendHostPath(target, std::string_view(to.Host.CStr(), to.NameStart)) ||
         !AppendHostPath(target, spelled)) {

@@ -728,6 +728,17 @@ bool BoundIdentityHolds(const ResolvedPath& resolved, dev_t device, ino_t inode)
     return entry.Device == device && entry.Inode == inode;
 }
 
+bool BoundToAnother(std::string_view dosPath, dev_t device, ino_t inode) {
+    DosPathText respelled;
+    const DosPathParts parts = SplitDosPath(TypedSpelling(dosPath, respelled));
+    ResolvedPath resolved;
+    std::uint8_t status = 0;
+    if (!ResolveBound(parts, resolved, status)) return false;
+    const Binding& entry = Bound.Entries[resolved.Binding - 1];
+    if (entry.Gone) return false;
+    return !entry.Known || entry.Device != device || entry.Inode != inode;
+}
+
 void BoundFileDeleted(const ResolvedPath& resolved) {
     if (resolved.Binding != 0) Bound.Entries[resolved.Binding - 1].Gone = true;
 }

@@ -78,6 +78,9 @@ bool BoundIdentityHolds(const ResolvedPath& resolved, dev_t device, ino_t inode)
 void BoundFileDeleted(const ResolvedPath& resolved);
 void BoundFileRenamed(const ResolvedPath& from, std::string_view newDosPath, dev_t device, ino_t inode);
 void BoundFileReplaced(const ResolvedPath& resolved, dev_t device, ino_t inode);
+// Whether the path's name was shown for a file other than this one, which has not been deleted or
+// renamed by the program: that name may not be given to another file.
+bool BoundToAnother(std::string_view dosPath, dev_t device, ino_t inode);
 
 // The command line's own words: a path that begins with a value the user typed (after "-Name:") is
 // looked for in the typed spelling first.

@@ -132,6 +132,14 @@ TEST_F(NameBinding, EveryServiceActsOnTheFileTheSearchShowed) {
          },
          -1,
          {{"TETRIS.GB", "never shown"}}},
+        {"a shown name whose file went is not given to another file by a rename",
+         {{"a.gb", "a"}, {"b.gb", "b"}},
+         [](const fs::path& here, std::map<std::string, std::string>& shown) {
+             fs::remove(here / "a.gb");
+             RenameFile(DosPath(shown["b"]), DosPath("A.GB"));
+         },
+         DosAccessDenied,
+         {{"b.gb", "b"}}},
         {"the file is replaced by a directory: rename fails and renames nothing",
          {{"Super Game.gb", "game"}},
          [](const fs::path& here, std::map<std::string, std::string>& shown) {
