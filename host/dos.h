@@ -1,6 +1,10 @@
 // DOS file, parameter and exit services as the program asks for them, provided on a POSIX host.
 // Every path here is a DOS path text ("ROMS\TETRIS.GB", "C:\GAMES\", "*.GB"); the host layer alone knows
 // how it maps onto the host's file names.
+// A name a directory search returned keeps leading to the file it named then (its device and inode) for
+// the rest of the run: a service on it whose file has gone or been replaced fails with 2 and touches
+// nothing. Paths that begin with a value typed on the command line are looked for in the typed spelling
+// first; "~" in front of a separator at the start of a path is the home folder.
 #pragma once
 
 #include <array>
