@@ -41,7 +41,14 @@ void WriteLaunchBatch(int position) {
     AppendTo(command, length, EmuPath.View());
     AppendTo(command, length, " ");
     AppendTo(command, length, RomDir.View());
-    AppendTo(command, length, Catalogue[static_cast<std::size_t>(position)].Filename.View());
+    // The name the file has in its directory now, which the command interpreter will look up anew: after
+    // deletions and renames an alias may have passed to the file shown.
+    const CartridgeEntry& entry = Catalogue[static_cast<std::size_t>(position)];
+    const DosPath cartridge = RomDir + entry.Filename;
+    Text<12> current;
+    const std::uint8_t found = CurrentDosName(cartridge, current);
+    if (found != DosOk) CheckedFailure(found, cartridge.View());
+    AppendTo(command, length, current.View());
     TextWriteLine(LaunchBatchFile, std::string_view(command.data(), length));
     TextClose(LaunchBatchFile);
 }

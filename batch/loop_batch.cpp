@@ -80,8 +80,16 @@ void WriteLines(const std::array<std::string_view, N>& lines) {
         WriteLine(line);
 }
 
+// A folder deeper than a DOS path can hold would be cut to one of its ancestors: the loop batch file
+// would be looked for, and written, there.
 DosPath LoopBatchPath() {
-    return ProgramDir() + LoopBatchName;
+    const Text<TextLimit> directory = ProgramDir();
+    if (ParamLength(0) > TextLimit || directory.Length() + LoopBatchName.size() > TextLimit) {
+        EndWithReport(ExitReport,
+                      "Cartsel: the program's folder is too deep; CARTGO.BAT beside it needs a "
+                      "path of at most 255 characters");
+    }
+    return directory + LoopBatchName;
 }
 
 // The output buffer is large; one for the run keeps it off the stack.

@@ -50,7 +50,12 @@ void RenameCommand(BrowserState& state) {
     newName += CartridgeExtension;
     // The host never lets a rename replace another file: a name in use ends the run here, with the
     // catalogue as it was.
-    RenameFile(oldPath, RomDir + newName);
+    const DosPath newPath = RomDir + newName;
+    RenameFile(oldPath, newPath);
+    // A name the scan would not give the file (one with "%" or a blank, say) is shown as the name it
+    // would give, so the list and the launch line name this file.
+    Text<12> shown;
+    if (CurrentDosName(newPath, shown) == DosOk) newName = shown;
     StatusText[0] = "File '" + entry.Filename + "' renamed to '" + newName + "'";
     entry.Filename = newName;
     HelpBar(state.HelpSet);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "batch/loop_batch.h"
+#include "common/exit_codes.h"
 #include "common/settings.h"
 #include "driver/screens.h"
 #include "host/dos.h"
@@ -17,6 +18,8 @@ constexpr std::string_view DefaultEmulator = "GB97.Exe";
 constexpr std::string_view CartridgePattern = "*.gb";
 constexpr char ValueMark = ':';
 constexpr char PathSeparator = '\\';
+
+constexpr std::size_t ValueCapacity = 240;
 
 constexpr std::array<std::string_view, 4> HelpSwitches = {"/?", "-?", "/H", "-H"};
 
@@ -62,6 +65,31 @@ Text<240> ParamValue(const Text<NameLength>& name) {
     return {};
 }
 
+namespace {
+
+// The length of the value as typed, before any cut; 0 when ParamValue finds none.
+std::size_t TypedValueLength(const Text<NameLength>& name) {
+    for (int index = 1; index <= ParamCount(); ++index) {
+        const Text<TextLimit> word = ParamStr(index);
+        const std::size_t mark = word.View().find(ValueMark);
+        if (!HasPrefix(word) || mark == std::string_view::npos) return 0;
+        if (SameName(word.View().substr(1, mark - 1), name)) return ParamLength(index) - (mark + 1);
+    }
+    return 0;
+}
+
+// A cut value would name another file or folder (a parent of the one meant): the run ends instead.
+void RefuseLongValue(const Text<NameLength>& name) {
+    if (TypedValueLength(name) <= ValueCapacity) return;
+    EndWithReport(ExitReport, ("Cartsel: the value of -" + name + ": is longer than 240 characters").View());
+}
+
+bool HasFolder(const Text<TextLimit>& path) {
+    return path.View().find_first_of("\\/:") != std::string_view::npos;
+}
+
+}  // namespace
+
 void ReadCommandLine() {
     if (ParamCount() > 0) {
         if (IsHelpSwitch(ParamStr(1))) ShowHelp();
@@ -71,10 +99,14 @@ void ReadCommandLine() {
         }
     }
 
+    RefuseLongValue("Emu");
+    RefuseLongValue("RomDir");
     const Text<240> emu = ParamValue("Emu");
     if (!emu.Empty()) {
         EmuPath = emu;
-        if (!FileExists(EmuPath)) FatalError(FatalEmuNotFound);
+        // A bare name is a program of the search path to the command interpreter as well.
+        if (!FileExists(EmuPath) && (HasFolder(EmuPath) || !ProgramOnSearchPath(EmuPath.View())))
+            FatalError(FatalEmuNotFound);
     } else {
         EmuPath = DefaultEmulator;
         if (!FileExists(EmuPath)) FatalError(FatalDefaultEmuNotFound);

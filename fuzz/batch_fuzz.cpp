@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "host/dos_directory.h"
 #include "runner/batch_runner.h"
 #include "runner/host_programs.h"
 

@@ -1,6 +1,10 @@
 // DOS file, parameter and exit services as the program asks for them, provided on a POSIX host.
 // Every path here is a DOS path text ("ROMS\TETRIS.GB", "C:\GAMES\", "*.GB"); the host layer alone knows
 // how it maps onto the host's file names.
+// A name a directory search returned keeps leading to the file it named then (its device and inode) for
+// the rest of the run: a service on it whose file has gone or been replaced fails with 2 and touches
+// nothing. Paths that begin with a value typed on the command line are looked for in the typed spelling
+// first; "~" in front of a separator at the start of a path is the home folder.
 #pragma once
 
 #include <array>
@@ -41,6 +45,12 @@ enum DosAttribute : std::uint8_t {
 void SetCommandLine(std::string_view executableHostPath, int wordCount, const char* const* words);
 int ParamCount();                     // number of words after word 0
 Text<TextLimit> ParamStr(int index);  // word 0: the executable's full path in DOS form ("\" separators)
+// Lengths of word 0 and of word i as given, before any cut to the text capacity.
+std::size_t ParamLength(int index);
+// Whether a program name without a folder (no "\", "/" or ":") names an executable file in one of the
+// folders of PATH, as the command interpreter looks it up: the name, case-blind, and for ".EXE" or
+// ".COM" also without that extension.
+bool ProgramOnSearchPath(std::string_view name);
 
 // ---- Directory search ---------------------------------------------------------------------------------
 // One search in progress. Found entries come in byte order of their host names.
@@ -61,6 +71,11 @@ struct SearchRec {
 // Status 0 found, 18 no more entries, 3 when the directory does not exist.
 std::uint8_t FindFirst(const DosPath& pattern, std::uint8_t mask, SearchRec& search);
 std::uint8_t FindNext(SearchRec& search);
+// The DOS name that a fresh look at its directory gives the file the path leads to now (following a
+// name the program was shown to the file it was shown for): the name another process finds it by.
+// 0, or 2 when the name was shown and its file has gone. A name that was never shown and leads to no
+// file is given back as it is.
+std::uint8_t CurrentDosName(const DosPath& path, Text<12>& name);
 
 // ---- Attributes (unchecked: a failure is reported, never fatal) ---------------------------------------
 // Status 0 and the attribute word, or the DOS error and attribute 0.
@@ -129,6 +144,11 @@ struct EndOfRun {
 [[noreturn]] void ExitProgram(std::uint8_t exitCode);
 // A checked file operation failed: report "Cartsel: error N (meaning) on 'PATH'" and end with N.
 [[noreturn]] void CheckedFailure(std::uint8_t error, std::string_view path);
+// Ends the run with this one-line report (made printable) and exit code.
+[[noreturn]] void EndWithReport(std::uint8_t exitCode, std::string_view report);
+// The text with every byte a terminal could take as a control (C0, DEL and C1, 0x80-0x9F) shown as
+// "?": for every report that quotes a name from the disk or the command line.
+Text<TextLimit> PrintableReport(std::string_view text);
 
 // ---- Questions of start-up, built on the services above -----------------------------------------------
 // True when a search with the mask 0x21 (ordinary files only) finds at least one entry.

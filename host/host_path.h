@@ -1,9 +1,18 @@
-// The one mapping from DOS path texts to host paths, for the few host-side users outside the file services.
+// The one mapping from DOS path texts to host paths, for the few host-side users outside the file services
+// (the runner). It follows the same rules as every file service of the program:
+// - a path that begins with a value typed on the command line (the words given to SetCommandLine, the
+//   part after "-Name:") is looked for in the typed spelling first, case-blind only when that does not
+//   exist;
+// - "~" alone or followed by "\" or "/" at the start of a path is the home folder ($HOME);
+// - every other component: exactly, then without regard to case, then as a DOS alias, against a fresh
+//   look at its directory (a listing is reused only while its directory is unchanged).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 constexpr std::size_t HostPathCapacity = 4096;
@@ -19,3 +28,5 @@ struct HostPath {
 // exist, and everything after it, is taken as spelled. Returns 0, or the DOS error (3: a directory on the
 // way is missing, 5: the result would not fit).
 std::uint8_t MapDosPath(std::string_view dosPath, HostPath& hostPath);
+// The host path of an existing file or directory the DOS path names, or nothing.
+std::optional<std::string> HostPathOf(std::string_view dosPath);

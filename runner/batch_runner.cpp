@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "common/text.h"
-#include "host/dos_directory.h"
 #include "runner/host_programs.h"
 
 namespace {
@@ -174,9 +173,6 @@ class Interpreter {
     }
 
     void ExecuteLine(std::string_view line) {
-        // The menu and the games change the directories between two lines; what the mapping knew
-        // from before may be out of date.
-        ResetDirectoryCaches();
         std::string_view statement = SkipBlanks(line);
         if (statement.empty() || statement.front() == ':') return;
         bool quiet = false;

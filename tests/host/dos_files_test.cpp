@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "host/dos.h"
-#include "host/dos_host.h"
 #include "host/host_path.h"
+#include "host/posix/dos_host.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -315,19 +315,30 @@ TEST_F(DosFiles, APlainNameFindsALongHostNameTypedInFull) {
     EXPECT_EQ(FindFirst(DosPath("VISUALBO"), OrdinaryFiles, search), DosNoMoreFiles);
 }
 
-TEST_F(DosFiles, ADirectoryBeyondTheListingKeepsItsFirstEntriesInByteOrder) {
-    constexpr int files = 4100;
-    for (int i = files - 1; i >= 0; --i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "f%04d.gb", i);
-        WriteWholeFile(dir / name, name);
+TEST_F(DosFiles, ADirectoryOfAnySizeIsListedWholeInByteOrder) {
+    for (const int files : {4100, 20000}) {
+        SCOPED_TRACE(files);
+        TempDir big;
+        for (int i = files - 1; i >= 0; --i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "f%05d.gb", i);
+            WriteWholeFile(big / name, name);
+        }
+        const std::string prefix = big.Path().string() + "/";
+        const auto names = Search(prefix + "*.GB", AttrAnyEntry);
+        ASSERT_EQ(names.size(), static_cast<std::size_t>(files));
+        EXPECT_EQ(names.front(), "F00000.GB");
+        char last[16];
+        std::snprintf(last, sizeof last, "F%05d.GB", files - 1);
+        EXPECT_EQ(names.back(), last);
+        // The last one in byte order, found by its exact name, case-blind and as the program spells it.
+        for (const std::string& spelled : {std::string(last), std::string(last).substr(0, 6) + ".gb"}) {
+            SearchRec search;
+            EXPECT_EQ(FindFirst(DosPath(prefix + spelled), OrdinaryFiles, search), DosOk) << spelled;
+        }
+        EXPECT_EQ(ReadByDosName(prefix + last, 9),
+                  std::string(last).substr(0, 6) == "F19999" ? "f19999.gb" : "f04099.gb");
     }
-    const auto names = Search("*.GB", AttrAnyEntry);
-    ASSERT_EQ(names.size(), 4096u);
-    EXPECT_EQ(names.front(), "F0000.GB");
-    EXPECT_EQ(names.back(), "F4095.GB");
-    // A name spelled exactly still reaches a file beyond the listing.
-    EXPECT_EQ(ReadByDosName("f4099.gb", 8), "f4099.gb");
 }
 
 // ---- Paths ----------------------------------------------------------------------------------------
@@ -816,9 +827,13 @@ TEST_F(DosFiles, ServicesSeeChangesMadeByOthersSinceTheLastListing) {
     EXPECT_EQ(Search("*.GB", AttrAnyEntry), (std::vector<std::string>{"A.GB"}));
     dir.Write("new.gb", "n");
     EXPECT_EQ(ReadByDosName("NEW.GB", 1), "n");
+    // A name that was never shown is looked up as the directory is now.
+    dir.Write("b.gb", "b");
+    EXPECT_EQ(ReadByDosName("B.GB", 1), "b");
+    // A shown name keeps its file: once that has gone, a new file of the name is not taken for it.
     fs::remove(dir / "a.gb");
     dir.Write("A.GB", "A");
-    EXPECT_EQ(ReadByDosName("a.gb", 1), "A");
+    EXPECT_EQ(EndOf([] { ReadByDosName("a.gb", 1); }).code, DosFileNotFound);
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 #include "catalogue/catalogue.h"
 #include "common/settings.h"
 #include "host/dos.h"
-#include "host/dos_directory.h"
 #include "host/scripted_console.h"
 #include "screen/console.h"
 #include "screen/main_screen.h"
@@ -350,7 +349,6 @@ std::multiset<std::string> Filenames() {
 
 // The DOS names of the cartridge files in the current directory.
 std::multiset<std::string> FilesOnDisk() {
-    ResetDirectoryCaches();
     std::multiset<std::string> names;
     SearchRec search;
     for (std::uint8_t status = FindFirst(DosPath("*.GB"), AttrReadOnly | AttrArchive, search); status == 0;

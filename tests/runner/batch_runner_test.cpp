@@ -16,7 +16,6 @@
 #include "catalogue/catalogue.h"
 #include "common/settings.h"
 #include "host/dos.h"
-#include "host/dos_directory.h"
 #include "screen/console.h"
 #include "tests/support/test_support.h"
 
@@ -49,7 +48,6 @@ class RunnerTest : public ::testing::Test {
         setenv("RUNNER_CODES", (dir / "codes").c_str(), 1);
         unsetenv("RUNNER_MENU");
         unsetenv("RUNNER_STATUS");
-        ResetDirectoryCaches();
     }
 
     // CARTGO.BAT beside bin/cartsel, written by the program's own writer.
@@ -67,7 +65,6 @@ class RunnerTest : public ::testing::Test {
     // TmpBatch.Bat in the ROM directory, written by the program's own writer for a chosen cartridge.
     void WriteLaunchBatchFile(std::string_view emu, std::string_view romDir, std::string_view filename) {
         InDirectory in(roms);
-        ResetDirectoryCaches();
         Aborted = false;
         EmuPath = emu;
         RomDir = romDir;
@@ -219,7 +216,6 @@ TEST_F(RunnerTest, CartridgeHostNamesWithShellCharactersAreLaunchedAsThemselves)
     std::vector<std::string> aliases;
     {
         InDirectory in(roms);
-        ResetDirectoryCaches();
         SearchRec search;
         for (std::uint8_t status = FindFirst(DosPath("*.GB"), AttrReadOnly | AttrArchive, search);
              status == 0; status = FindNext(search))

@@ -1,20 +1,31 @@
 // The command-line words, the access mode for opening files, and the ends of a run.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 
 #include "host/dos.h"
-#include "host/dos_directory.h"
-#include "host/dos_host.h"
+#include "host/host_path.h"
+#include "host/posix/dos_host.h"
+#include "host/posix/name_mapper.h"
 
 namespace {
 
 // A DOS command line holds at most 127 characters, so at most 64 words; further words are dropped.
 constexpr int ParamCapacity = 64;
 constexpr std::uint8_t StartAccessMode = 2;
+constexpr std::uint8_t FirstPrintable = 0x20;
+constexpr std::uint8_t DeleteByte = 0x7F;
+constexpr std::uint8_t FirstC1 = 0x80;
+constexpr std::uint8_t LastC1 = 0x9F;
 
 struct CommandLine {
     Text<TextLimit> Program;
+    std::size_t ProgramLength = 0;
     std::array<Text<TextLimit>, ParamCapacity> Words{};
+    std::array<std::size_t, ParamCapacity> Lengths{};
     int Count = 0;
 };
 
@@ -27,14 +38,17 @@ void SetCommandLine(std::string_view executableHostPath, int wordCount, const ch
     Params.Program.Clear();
     for (char c : executableHostPath)
         Params.Program.Append(c == '/' ? '\\' : c);
+    Params.ProgramLength = executableHostPath.size();
     Params.Count = 0;
     for (int i = 0; i < wordCount && Params.Count < ParamCapacity; ++i) {
+        Params.Lengths[static_cast<std::size_t>(Params.Count)] = std::string_view(words[i]).size();
         Params.Words[static_cast<std::size_t>(Params.Count++)] = Text<TextLimit>(words[i]);
     }
     // Tests run the program many times in one process: each run starts as a fresh process would.
     AccessMode = StartAccessMode;
     CloseLeftoverFiles();
     ResetDirectoryCaches();
+    RememberTypedValues(wordCount < ParamCapacity ? wordCount : ParamCapacity, words);
 }
 
 int ParamCount() {
@@ -45,6 +59,46 @@ Text<TextLimit> ParamStr(int index) {
     if (index == 0) return Params.Program;
     if (index < 0 || index > Params.Count) return Text<TextLimit>();
     return Params.Words[static_cast<std::size_t>(index - 1)];
+}
+
+std::size_t ParamLength(int index) {
+    if (index == 0) return Params.ProgramLength;
+    if (index < 0 || index > Params.Count) return 0;
+    return Params.Lengths[static_cast<std::size_t>(index - 1)];
+}
+
+bool ProgramOnSearchPath(std::string_view name) {
+    if (name.empty() || name.find_first_of("\\/:") != std::string_view::npos) return false;
+    const char* searchPath = std::getenv("PATH");
+    if (searchPath == nullptr) return false;
+    const std::string_view folders(searchPath);
+    const std::size_t dot = name.rfind('.');
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    const bool programExtension = EqualNoCase(extension, "EXE") || EqualNoCase(extension, "COM");
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string_view::npos) end = folders.size();
+        // An empty entry of PATH is the current folder, as for the shell.
+        const std::string_view folder =
+            end == start ? std::string_view(".") : folders.substr(start, end - start);
+        start = end + 1;
+        for (int candidate = 0; candidate < (programExtension ? 2 : 1); ++candidate) {
+            const std::string_view tried = candidate == 0 ? name : name.substr(0, dot);
+            if (tried.empty() || folder.size() + 1 + tried.size() > TextLimit) continue;
+            Text<TextLimit> dosPath(folder);
+            dosPath += '/';
+            dosPath += tried;
+            HostPath host;
+            struct stat status {};
+            if (MapDosPath(dosPath.View(), host) == 0 && stat(host.CStr(), &status) == 0 &&
+                S_ISREG(status.st_mode) && access(host.CStr(), X_OK) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void SetFileMode(std::uint8_t mode) {
@@ -103,6 +157,22 @@ std::string_view DosErrorMeaning(std::uint8_t error) {
     }
 }
 
+Text<TextLimit> PrintableReport(std::string_view text) {
+    Text<TextLimit> shown;
+    for (char c : text) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        const bool control =
+            byte < FirstPrintable || byte == DeleteByte || (byte >= FirstC1 && byte <= LastC1);
+        shown.Append(control ? '?' : c);
+    }
+    return shown;
+}
+
+void EndWithReport(std::uint8_t exitCode, std::string_view report) {
+    CloseLeftoverFiles();
+    throw EndOfRun{exitCode, PrintableReport(report)};
+}
+
 void FailWithMeaning(std::uint8_t error, std::string_view meaning, std::string_view path) {
     CloseLeftoverFiles();
     Text<TextLimit> report("Cartsel: error ");
@@ -112,7 +182,7 @@ void FailWithMeaning(std::uint8_t error, std::string_view meaning, std::string_v
     report += ") on '";
     report += path;
     report += "'";
-    throw EndOfRun{error, report};
+    throw EndOfRun{error, PrintableReport(report.View())};
 }
 
 void ExitProgram(std::uint8_t exitCode) {

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "host/dos.h"
-#include "host/dos_directory.h"
-#include "host/dos_host.h"
+#include "host/posix/dos_host.h"
+#include "host/posix/name_mapper.h"
 
 namespace {
 
@@ -36,18 +36,6 @@ bool IsDotName(std::string_view name) {
     return !name.empty() && name[0] == '.' && name != "." && name != "..";
 }
 
-void SplitPattern(std::string_view pattern, std::string_view& directory, std::string_view& name) {
-    std::size_t nameStart = 0;
-    const std::size_t separator = pattern.find_last_of("\\/");
-    if (separator != std::string_view::npos) {
-        nameStart = separator + 1;
-    } else if (pattern.size() >= 2 && pattern[1] == ':') {
-        nameStart = 2;
-    }
-    directory = pattern.substr(0, nameStart);
-    name = pattern.substr(nameStart);
-}
-
 // Whether the entry at this position of the listing passes the mask, and its attribute: the bits the
 // directory itself tells, and those of the extended attribute only when the mask has to look at them,
 // so that a search for every kind of entry costs no system call per entry.
@@ -69,6 +57,8 @@ void TakeEntry(SearchRec& search, std::size_t position, std::uint8_t attribute) 
     search.Attribute = attribute;
     search.LastHostName = Text<TextLimit>(ListingHostName(position));
     search.NextIndex = static_cast<std::uint32_t>(position + 1);
+    // What the program has been shown keeps leading to this file.
+    BindSearchResult(search.Directory.View(), position);
 }
 
 std::uint8_t ContinueSearch(SearchRec& search) {
@@ -104,6 +94,7 @@ std::uint8_t StatusOfDosFile(const DosPath& path, ResolvedPath& resolved, struct
             return DosErrorOf(error, IoDirection::Other);
         }
         if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return DosFileNotFound;
+        if (!BoundIdentityHolds(resolved, status.st_dev, status.st_ino)) return DosFileNotFound;
         return DosOk;
     }
     return DosFileNotFound;
@@ -128,9 +119,11 @@ std::uint8_t FindFirst(const DosPath& pattern, std::uint8_t mask, SearchRec& sea
     search = SearchRec{};
     search.Mask = mask;
     search.NextIndex = SearchDone;
-    std::string_view directory;
-    std::string_view name;
-    SplitPattern(pattern.View(), directory, name);
+    DosPath respelled;
+    const std::string_view spelled = TypedSpelling(pattern.View(), respelled);
+    const DosPathParts parts = SplitDosPath(spelled);
+    const std::string_view directory = parts.Directory;
+    const std::string_view name = parts.Name;
     search.Directory = DosPath(directory);
     // The whole pattern counts, not only its first 79 characters as on DOS: a host path can be longer.
     const std::uint8_t listed = ListSearchDirectory(directory);
@@ -204,5 +197,29 @@ std::uint8_t SetFileAttributes(const DosPath& path, std::uint16_t attribute) {
         // Nothing to remove, or a file system without extended attributes: the file is plain already.
         if (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP) return DosAccessDenied;
     }
+    return DosOk;
+}
+
+std::uint8_t CurrentDosName(const DosPath& path, Text<12>& name) {
+    name.Clear();
+    ResolvedPath resolved;
+    struct stat status {};
+    const std::uint8_t result = StatusOfDosFile(path, resolved, status);
+    if (result != DosOk && resolved.Binding == 0) {
+        // No file, and none was shown by the name: another process will meet the same, by the same name.
+        name = Text<12>(SplitDosPath(path.View()).Name);
+        return DosOk;
+    }
+    if (result != DosOk) return result;
+    if (resolved.NameEmpty) return DosFileNotFound;
+    // The directory as it is now, as another process will list it.
+    DosPath respelled;
+    const std::string_view spelled = TypedSpelling(path.View(), respelled);
+    if (ListSearchDirectory(SplitDosPath(spelled).Directory) != DosOk) return DosFileNotFound;
+    const std::string_view hostName(resolved.Host.CStr() + resolved.NameStart,
+                                    resolved.Host.Length - resolved.NameStart);
+    const std::size_t after = ListingPositionAfter(hostName);
+    if (after == 0 || ListingHostName(after - 1) != hostName) return DosFileNotFound;
+    name = ListingDosName(after - 1);
     return DosOk;
 }

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "host/dos.h"
-#include "host/dos_directory.h"
-#include "host/dos_host.h"
+#include "host/posix/dos_host.h"
+#include "host/posix/name_mapper.h"
 
 namespace {
 
@@ -30,6 +30,7 @@ std::array<int, OpenFileCapacity> OpenHandles = {-1, -1, -1, -1, -1, -1, -1, -1}
 struct TextSlot {
     HostPath Temporary;
     HostPath Target;
+    ResolvedPath TargetName;  // for the binding of the target's name
     int Handle = -1;
     bool InUse = false;
 };
@@ -94,8 +95,9 @@ std::uint8_t OpenForInput(const DosPath& path, int& fd) {
             if (error == ENOENT && attempt == 0 && resolved.Listed) continue;
             return DosErrorOf(error, IoDirection::Other);
         }
-        // The listing told the kind of a listed entry; only a mode that can write looks at the file.
-        if (!resolved.Listed || mode != 0) {
+        // The listing told the kind of a listed entry; only a mode that can write, or a bound name,
+        // looks at the file.
+        if (!resolved.Listed || mode != 0 || resolved.Binding != 0) {
             struct stat status {};
             std::uint8_t refused = DosOk;
             if (fstat(handle, &status) != 0) {
@@ -103,6 +105,8 @@ std::uint8_t OpenForInput(const DosPath& path, int& fd) {
             } else if (S_ISDIR(status.st_mode)) {
                 refused = DosAccessDenied;
             } else if (!S_ISREG(status.st_mode)) {
+                refused = DosFileNotFound;
+            } else if (!BoundIdentityHolds(resolved, status.st_dev, status.st_ino)) {
                 refused = DosFileNotFound;
             } else if (mode != 0 && (status.st_mode & S_IWUSR) == 0) {
                 refused = DosAccessDenied;
@@ -230,11 +234,21 @@ void TextRewrite(TextOutput& file, const DosPath& path) {
     file.Length = 0;
     file.Handle = -1;
     ResolvedPath target;
-    const std::uint8_t mapped = ResolveDosPath(path.View(), Freshness::Fresh, target);
+    std::uint8_t mapped = ResolveDosPath(path.View(), Freshness::Fresh, target);
+    struct stat status {};
+    // A new file is made under the name as the directory holds it now, even where a shown name has
+    // lost its file: the name then leads to the new file.
+    const bool boundElsewhere =
+        target.Binding != 0 && (mapped == DosFileNotFound || stat(target.Host.CStr(), &status) != 0 ||
+                                !BoundIdentityHolds(target, status.st_dev, status.st_ino));
+    if (boundElsewhere) {
+        const std::uint32_t binding = target.Binding;
+        mapped = ResolveDosPath(path.View(), Freshness::Fresh, target, false);
+        target.Binding = binding;
+    }
     if (mapped != DosOk) CheckedFailure(mapped, path.View());
     if (target.NameEmpty) CheckedFailure(DosAccessDenied, path.View());
     // A link is replaced, not written through, so only a real file can refuse as read-only, as on DOS.
-    struct stat status {};
     if (lstat(target.Host.CStr(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) CheckedFailure(DosAccessDenied, path.View());
         if (S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0)
@@ -256,6 +270,7 @@ void TextRewrite(TextOutput& file, const DosPath& path) {
         CheckedFailure(DosTooManyOpenFiles, path.View());
     }
     TextSlots[slot].Target = target.Host;
+    TextSlots[slot].TargetName = target;
     TextSlots[slot].Handle = fd;
     TextSlots[slot].InUse = true;
     file.Slot = static_cast<std::uint8_t>(slot);
@@ -283,6 +298,8 @@ void TextClose(TextOutput& file) {
         FailText(file, errno, IoDirection::Writing);
     const int fd = file.Handle;
     TextSlot& slot = TextSlots[file.Slot];
+    struct stat written {};
+    const bool identified = fstat(fd, &written) == 0;
     const int closeError = CloseHandle(fd);
     file.Handle = -1;
     slot.Handle = -1;
@@ -292,6 +309,7 @@ void TextClose(TextOutput& file) {
     file.Open = false;
     file.Length = 0;
     InvalidateListing();
+    if (identified) BoundFileReplaced(slot.TargetName, written.st_dev, written.st_ino);
 }
 
 // ---- Byte input -------------------------------------------------------------------------------------
@@ -385,10 +403,14 @@ void DeleteFile(const DosPath& path) {
     if (stat(resolved.Host.CStr(), &status) != 0) FailErrno(errno, IoDirection::Other, path.View());
     if (resolved.NameEmpty || S_ISDIR(status.st_mode)) CheckedFailure(DosAccessDenied, path.View());
     if (!S_ISREG(status.st_mode)) CheckedFailure(DosFileNotFound, path.View());
+    // A shown name whose file has gone or been replaced touches nothing.
+    if (!BoundIdentityHolds(resolved, status.st_dev, status.st_ino))
+        CheckedFailure(DosFileNotFound, path.View());
     if ((status.st_mode & S_IWUSR) == 0) CheckedFailure(DosAccessDenied, path.View());
     // A link to a file goes, not the file it points to.
     if (unlink(resolved.Host.CStr()) != 0) FailErrno(errno, IoDirection::Other, path.View());
     InvalidateListing();
+    BoundFileDeleted(resolved);
 }
 
 void RenameFile(const DosPath& oldPath, const DosPath& newPath) {
@@ -397,7 +419,8 @@ void RenameFile(const DosPath& oldPath, const DosPath& newPath) {
     if (mapped != DosOk) CheckedFailure(mapped, oldPath.View());
     struct stat self {};
     if (stat(from.Host.CStr(), &self) != 0) FailErrno(errno, IoDirection::Other, oldPath.View());
-    if (from.NameEmpty || (!S_ISREG(self.st_mode) && !S_ISDIR(self.st_mode))) {
+    if (from.NameEmpty || (!S_ISREG(self.st_mode) && !S_ISDIR(self.st_mode)) ||
+        !BoundIdentityHolds(from, self.st_dev, self.st_ino)) {
         CheckedFailure(DosFileNotFound, oldPath.View());
     }
     if (S_ISREG(self.st_mode) && (self.st_mode & S_IWUSR) == 0)
@@ -405,12 +428,13 @@ void RenameFile(const DosPath& oldPath, const DosPath& newPath) {
     const HostPath source = from.Host;
 
     ResolvedPath to;
-    mapped = ResolveDosPath(newPath.View(), Freshness::Fresh, to);
+    mapped = ResolveDosPath(newPath.View(), Freshness::Fresh, to, false);
     if (mapped != DosOk) CheckedFailure(mapped, newPath.View());
     if (to.NameEmpty) CheckedFailure(DosAccessDenied, newPath.View());
     // The new name as the program spells it, in the target directory just listed.
-    const std::string_view spelled = newPath.View().substr(newPath.View().find_last_of("\\/:") + 1);
-    if (NameTakenByOther(spelled, self)) CheckedFailure(DosAccessDenied, newPath.View());
+    const std::string_view spelled = SplitDosPath(newPath.View()).Name;
+    if (NameTakenByOther(spelled, self) || BoundToAnother(newPath.View(), self.st_dev, self.st_ino))
+        CheckedFailure(DosAccessDenied, newPath.View());
     HostPath target;
     if (!AppendHostPath(target, std::string_view(to.Host.CStr(), to.NameStart)) ||
         !AppendHostPath(target, spelled)) {
@@ -424,9 +448,11 @@ void RenameFile(const DosPath& oldPath, const DosPath& newPath) {
             // A file system without the no-replace rename: a new link cannot replace anything either.
             error = link(source.CStr(), target.CStr()) == 0 && unlink(source.CStr()) == 0 ? 0 : errno;
         }
-        ResetDirectoryCaches();
+        InvalidateListing();
         if (error != 0) FailErrno(error, IoDirection::Other, newPath.View());
+        BoundFileRenamed(from, newPath.View(), self.st_dev, self.st_ino);
         return;
     }
-    ResetDirectoryCaches();
+    InvalidateListing();
+    BoundFileRenamed(from, newPath.View(), self.st_dev, self.st_ino);
 }

@@ -30,6 +30,8 @@ std::uint32_t NameHash(std::string_view hostName);
 // "SUPE~K7Q.GB" for "Super Mario Land (World).gb": up to 4 characters of the name, "~", the hash value
 // in 3 base-36 digits, and up to 3 characters of the last extension; only A-Z, 0-9, "_" and "-" are
 // kept, upper-cased.
+// Among 300 names of one prefix two take one hash value with a chance of about 0.62 (see the clash
+// handling in name_mapper.cpp, where the later name takes the next value).
 DosName AliasName(std::string_view hostName, std::uint32_t hashValue);
 
 bool HasWildcards(std::string_view component);

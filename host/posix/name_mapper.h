@@ -1,0 +1,99 @@
+// The one mapping of DOS path texts onto host paths: one split of a path into drive, folders and name,
+// one listing of a host directory with the DOS names of its entries (reused while the directory is
+// unchanged, read anew otherwise), and the names bound to their files once a search has shown them.
+// Used by the file services only: everything outside the host layer goes through host/dos.h or
+// host/host_path.h.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "host/host_path.h"
+#include "host/posix/dos_names.h"
+
+enum class EntryKind : std::uint8_t { File, Directory };
+
+// A DOS path taken apart: the directory part with its drive and its last separator ("C:\ROMS\", "",
+// "X:"), and the last component ("TETRIS.GB", "*.GB", "" for a path that ends in a separator). Only a
+// letter and ":" at the very start are a drive: a folder named "1:" is a folder like any other.
+struct DosPathParts {
+    std::string_view Directory;
+    std::string_view Name;
+    bool Drive = false;
+};
+DosPathParts SplitDosPath(std::string_view dosPath);
+
+// Where a DOS path leads on the host.
+struct ResolvedPath {
+    HostPath Host;              // the whole host path ("" never: the current directory is ".")
+    std::size_t NameStart = 0;  // where the last component begins in Host
+    bool Listed = false;        // the last component is an entry of the listing: Kind is known
+    EntryKind Kind = EntryKind::File;
+    bool NameEmpty = false;     // the path ends with a separator or a drive: it names a directory
+    std::uint32_t Binding = 0;  // 1 + the binding the name follows, 0 when it follows none
+};
+
+// Whether a mapping may reuse what was listed before. Fresh is for the services that change a
+// directory or must see every entry of it as it is now.
+enum class Freshness : std::uint8_t { Cached, Fresh };
+
+// Maps the path; 0, 2 when the name is bound to a file that has gone, 3 when a directory on the way
+// does not exist, 5 when the host path would not fit. A last component that is no entry of its
+// directory is taken as spelled.
+// Without bindings, the name as the directory holds it now (for creating a file anew).
+std::uint8_t ResolveDosPath(std::string_view dosPath, Freshness freshness, ResolvedPath& resolved,
+                            bool followBindings = true);
+
+// Lists the directory of a search pattern anew (its directory part, "" for the current one); 0, 3
+// when it does not exist, 5 when it cannot be read.
+std::uint8_t ListSearchDirectory(std::string_view dosDirectory);
+
+// The listing: entries in byte order of their host names.
+std::uint32_t ListingGeneration();  // changes with every new listing
+bool ListingValid();
+std::size_t ListingCount();
+std::string_view ListingHostName(std::size_t position);
+const DosName& ListingDosName(std::size_t position);
+EntryKind ListingKind(std::size_t position);
+// The position of the entry a DOS name component reaches (exactly, without regard to case, as an
+// alias), or ListingCount() when none does.
+std::size_t ListingLookup(std::string_view component);
+// The first position whose host name is greater than the given one.
+std::size_t ListingPositionAfter(std::string_view hostName);
+// The host path of a listed entry.
+void ListingEntryPath(std::size_t position, HostPath& path);
+
+// ---- Name binding -------------------------------------------------------------------------------------
+// A DOS name that a search returned keeps leading to the host file it named then (device and inode),
+// whatever the directory holds later.
+void BindSearchResult(std::string_view dosDirectory, std::size_t position);
+// Whether the file the services met is the one the name is bound to. The first service on a bound
+// name fixes its identity, which a search takes without a system call of its own.
+bool BoundIdentityHolds(const ResolvedPath& resolved, dev_t device, ino_t inode);
+// Our own changes: the bound file was deleted; renamed (the new path's DOS name, as a fresh listing
+// gives it, now leads to it); replaced by a new file of ours under the same name.
+void BoundFileDeleted(const ResolvedPath& resolved);
+void BoundFileRenamed(const ResolvedPath& from, std::string_view newDosPath, dev_t device, ino_t inode);
+void BoundFileReplaced(const ResolvedPath& resolved, dev_t device, ino_t inode);
+// Whether the path's name was shown for a file other than this one, which has not been deleted or
+// renamed by the program: that name may not be given to another file.
+bool BoundToAnother(std::string_view dosPath, dev_t device, ino_t inode);
+
+// The command line's own words: a path that begins with a value the user typed (after "-Name:") is
+// looked for in the typed spelling first.
+void RememberTypedValues(int wordCount, const char* const* words);
+// The path with the prefix that the user typed as a value (case aside) in the typed spelling: the
+// path itself, or the respelled path kept in the storage.
+std::string_view TypedSpelling(std::string_view dosPath, Text<TextLimit>& storage);
+
+// Our own changes to a directory make the listing stale.
+void InvalidateListing();
+// Forgets every listing, mapping and binding: a new run may stand in another current directory.
+void ResetDirectoryCaches();
+
+// Host path texts.
+bool AppendHostPath(HostPath& path, std::string_view text);
+bool AppendHostComponent(HostPath& path, std::string_view name);
