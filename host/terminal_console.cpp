@@ -15,6 +15,7 @@
 #include "host/cp437.h"
 #include "host/dos.h"
 #include "host/key_decoding.h"
+#include "host/terminal/key_notice.h"
 
 namespace {
 
@@ -391,13 +392,16 @@ bool ReadInput(int waitMs, TerminalInput& input) {
     wint_t value = 0;
     const int status = wget_wch(stdscr, &value);
     if (status == ERR) {
-        if (waitMs > 0 && Now() - started < waitMs * NanosecondsPerMs / 2) {
-            if (++Terminal.QuickFailures >= QuickFailureLimit) {
-                HangupSeen = 1;
-                BreakSeen = 1;
+        // Only a read that should have waited tells whether the terminal is still there.
+        if (waitMs > 0) {
+            if (Now() - started < waitMs * NanosecondsPerMs / 2) {
+                if (++Terminal.QuickFailures >= QuickFailureLimit) {
+                    HangupSeen = 1;
+                    BreakSeen = 1;
+                }
+            } else {
+                Terminal.QuickFailures = 0;
             }
-        } else {
-            Terminal.QuickFailures = 0;
         }
         return false;
     }
@@ -545,6 +549,7 @@ void HostConsoleStart() {
     Terminal.CursorVisible = true;
     if (Terminal.Active) return;
 
+    OpenKeyNotice();
     std::setlocale(LC_ALL, "");
     // newterm, unlike initscr, comes back when the terminal is unknown, so the run can end properly.
     Terminal.Screen = newterm(nullptr, stdout, stdin);
@@ -613,12 +618,26 @@ void HostSetCursor(int column, int row, bool visible) {
 
 RawKey HostReadKey() {
     if (!Terminal.Active) EndByBreak();
+    // One notice each time the console goes idle: after this call began, or after input came in.
+    bool noticeOwed = true;
     for (;;) {
         CheckBreakFlag();
         if (Terminal.KeyCount > 0) return PopKey();
         if (Terminal.Dirty) Present();
         TerminalInput input;
-        if (ReadInput(KeyPollMs, input)) HandleInput(input);
+        if (ReadInput(0, input)) {
+            HandleInput(input);
+            noticeOwed = true;
+            continue;
+        }
+        if (noticeOwed) {
+            NoteWaitingForKey();
+            noticeOwed = false;
+        }
+        if (ReadInput(KeyPollMs, input)) {
+            HandleInput(input);
+            noticeOwed = true;
+        }
     }
 }
 

@@ -423,6 +423,66 @@ TEST_F(PlainLocaleTest, TheHelpIsLeftAboveThePromptAsUnderUtf8) {
     EXPECT_EQ(plain.TerminalModesAfter(), plain.TerminalModesBefore());
 }
 
+// How many "ready" lines the key-wait notice file holds; every line must be exactly that.
+int NoticeCount(const std::filesystem::path& file) {
+    if (!std::filesystem::exists(file)) return 0;
+    const std::string text = ReadWholeFile(file);
+    int lines = 0;
+    for (std::size_t at = 0; at < text.size(); at += 6) {
+        EXPECT_EQ(text.substr(at, 6), "ready\n") << text;
+        ++lines;
+    }
+    return lines;
+}
+
+bool WaitForNotices(const std::filesystem::path& file, int count) {
+    const auto deadline = std::chrono::steady_clock::now() + TmuxSession::DefaultTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (NoticeCount(file) >= count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(KeyNoticeTest, OneLineEachTimeTheConsoleWaitsWithEveryKeyTakenIn) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    TempDir dir;
+    const std::filesystem::path notices = dir / "notices";
+    TmuxOptions options;
+    options.Environment.emplace_back("CARTAVO_KEY_NOTICE", notices.string());
+    TmuxSession probe({ProbePath}, options);
+    ASSERT_TRUE(WaitForNotices(notices, 1));
+    // Waiting on and on for a key is one wait, not one notice per look at the keyboard.
+    ASSERT_TRUE(probe.WaitForText("READY"));
+    EXPECT_EQ(NoticeCount(notices), 1);
+    // Each key, sent only once the notice said so, is taken and answered by one more notice; none is lost.
+    const char* keys[] = {"a", "b", "Up", "d"};
+    for (int i = 0; i < 4; ++i) {
+        probe.SendKeys({keys[i]});
+        ASSERT_TRUE(WaitForNotices(notices, i + 2)) << keys[i];
+    }
+    EXPECT_TRUE(probe.WaitForRow(7, "65 66 200 68")) << probe.Row(7);
+    // Keys dropped by the keyboard flush count as taken in too.
+    probe.SendKeys({"f", "x", "y"});
+    ASSERT_TRUE(WaitForNotices(notices, 6));
+    probe.SendKeys({"z"});
+    EXPECT_TRUE(probe.WaitForRow(7, "65 66 200 68 90")) << probe.Row(7);
+    probe.SendKeys({"q"});
+    ASSERT_EQ(probe.WaitForExit(), 0);
+}
+
+TEST(KeyNoticeTest, WithoutTheVariableNoFileIsWritten) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    TempDir dir;
+    TmuxOptions options;
+    options.Directory = dir.Path();
+    TmuxSession probe({ProbePath}, options);
+    ASSERT_TRUE(probe.WaitForText("READY"));
+    probe.SendKeys({"q"});
+    ASSERT_EQ(probe.WaitForExit(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
 TEST(TerminalStartTest, AnUnknownTerminalEndsWithAOneLineMessage) {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
     TmuxOptions options;
