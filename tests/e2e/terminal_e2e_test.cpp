@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/notice_file.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
 
@@ -421,27 +422,6 @@ TEST_F(PlainLocaleTest, TheHelpIsLeftAboveThePromptAsUnderUtf8) {
     EXPECT_EQ(plain.Row(2), "Cartavo CommandlineParameter Help");
     EXPECT_EQ(plain.Capture(), utf8.Capture());
     EXPECT_EQ(plain.TerminalModesAfter(), plain.TerminalModesBefore());
-}
-
-// How many "ready" lines the key-wait notice file holds; every line must be exactly that.
-int NoticeCount(const std::filesystem::path& file) {
-    if (!std::filesystem::exists(file)) return 0;
-    const std::string text = ReadWholeFile(file);
-    int lines = 0;
-    for (std::size_t at = 0; at < text.size(); at += 6) {
-        EXPECT_EQ(text.substr(at, 6), "ready\n") << text;
-        ++lines;
-    }
-    return lines;
-}
-
-bool WaitForNotices(const std::filesystem::path& file, int count) {
-    const auto deadline = std::chrono::steady_clock::now() + TmuxSession::DefaultTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (NoticeCount(file) >= count) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
 }
 
 TEST(KeyNoticeTest, OneLineEachTimeTheConsoleWaitsWithEveryKeyTakenIn) {

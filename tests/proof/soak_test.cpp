@@ -18,7 +18,7 @@
 #include "driver/settings.h"
 #include "host/dos.h"
 #include "host/dos_directory.h"
-#include "host/scripted_console.h"
+#include "host/scripted/scripted_console.h"
 #include "screen/console.h"
 #include "screen/main_screen.h"
 #include "tests/proof/proof_support.h"

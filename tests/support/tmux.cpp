@@ -242,6 +242,16 @@ void TmuxSession::SendLiteral(std::string_view text) {
     Tmux({"send-keys", "-t", target_, "-l", std::string(text)});
 }
 
+void TmuxSession::SendBytes(std::string_view bytes) {
+    std::vector<std::string> arguments = {"send-keys", "-t", target_, "-H"};
+    constexpr const char* digits = "0123456789abcdef";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        arguments.push_back({digits[byte >> 4], digits[byte & 0x0F]});
+    }
+    Tmux(arguments);
+}
+
 std::string TmuxSession::Capture() const {
     return Trimmed(Tmux({"capture-pane", "-p", "-t", target_}));
 }

@@ -73,6 +73,8 @@ class TmuxSession {
     void SendKeys(const std::vector<std::string>& keys);
     // Text typed character by character, no key names (send-keys -l).
     void SendLiteral(std::string_view text);
+    // Bytes as a terminal sends them, escape sequences included, in one write to the program.
+    void SendBytes(std::string_view bytes);
 
     // What the pane shows now: one line per row, trailing blanks removed, rows joined by '\n'.
     std::string Capture() const;
