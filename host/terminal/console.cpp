@@ -93,13 +93,15 @@ void DrainInput() {
     ExitProgram(ExitBreak);
 }
 
-void CheckSignals() {
+// Ends the run after Ctrl+Break; after a stop, the screen is drawn anew from screen memory: true then.
+bool CheckSignals() {
     if (BreakSeen != 0) EndByBreak();
-    if (StopSeen != 0) {
-        StopAsAsked();
-        RedrawAll();
-        Present();
-    }
+    if (StopSeen == 0 && ContinueSeen == 0) return false;
+    if (StopSeen != 0) StopAsAsked();
+    ContinueSeen = 0;
+    RedrawAll();
+    Present();
+    return true;
 }
 
 }  // namespace
@@ -208,7 +210,7 @@ RawKey HostReadKey() {
     // One notice each time the console goes idle: after this call began, or after input came in.
     bool noticeOwed = true;
     for (;;) {
-        CheckSignals();
+        if (CheckSignals()) noticeOwed = true;
         if (KeysWaiting()) return PopKey();
         if (Terminal.Dirty) Present();
         if (TakeInput(0)) {

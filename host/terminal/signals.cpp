@@ -11,6 +11,7 @@
 volatile sig_atomic_t BreakSeen = 0;
 volatile sig_atomic_t HangupSeen = 0;
 volatile sig_atomic_t StopSeen = 0;
+volatile sig_atomic_t ContinueSeen = 0;
 
 namespace {
 
@@ -24,6 +25,7 @@ struct SavedHandlers {
     std::array<struct sigaction, EndingSignals.size()> Ending{};
     std::array<struct sigaction, IgnoredSignals.size()> Ignored{};
     struct sigaction Stop {};
+    struct sigaction Continue {};
 };
 
 SavedHandlers Saved;
@@ -35,6 +37,10 @@ void OnEndingSignal(int signalNumber) {
 
 void OnStopSignal(int) {
     StopSeen = 1;
+}
+
+void OnContinueSignal(int) {
+    ContinueSeen = 1;
 }
 
 void Install(int signalNumber, void (*handler)(int), struct sigaction& old) {
@@ -51,11 +57,14 @@ void InstallSignals() {
     BreakSeen = 0;
     HangupSeen = 0;
     StopSeen = 0;
+    ContinueSeen = 0;
     for (std::size_t i = 0; i < EndingSignals.size(); ++i)
         Install(EndingSignals[i], OnEndingSignal, Saved.Ending[i]);
     for (std::size_t i = 0; i < IgnoredSignals.size(); ++i)
         Install(IgnoredSignals[i], SIG_IGN, Saved.Ignored[i]);
     Install(SIGTSTP, OnStopSignal, Saved.Stop);
+    // A stop that cannot be caught (SIGSTOP) leaves the picture to whatever the shell drew meanwhile.
+    Install(SIGCONT, OnContinueSignal, Saved.Continue);
 }
 
 void RestoreSignals() {
@@ -64,6 +73,7 @@ void RestoreSignals() {
     for (std::size_t i = 0; i < IgnoredSignals.size(); ++i)
         sigaction(IgnoredSignals[i], &Saved.Ignored[i], nullptr);
     sigaction(SIGTSTP, &Saved.Stop, nullptr);
+    sigaction(SIGCONT, &Saved.Continue, nullptr);
 }
 
 void StopAsAsked() {
@@ -87,4 +97,5 @@ void StopAsAsked() {
     // Continued (SIGCONT): the terminal is ours again. A stop that came meanwhile is for the next round.
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     sigaction(SIGTSTP, &ours, nullptr);
+    ContinueSeen = 0;
 }

@@ -94,6 +94,7 @@ void RedrawAll();
 extern volatile sig_atomic_t BreakSeen;
 extern volatile sig_atomic_t HangupSeen;
 extern volatile sig_atomic_t StopSeen;
+extern volatile sig_atomic_t ContinueSeen;
 // Ours replace ncurses' own handlers, so they are installed after newterm.
 void InstallSignals();
 void RestoreSignals();

@@ -281,7 +281,7 @@ TEST_P(TerminalTest, CtrlCDuringLongWorkEndsTheRunAndTheProgressIsShownLive) {
 }
 
 TEST_P(TerminalTest, SignalsFromOutsideEndTheRunWith255) {
-    for (int signalNumber : {SIGTERM, SIGINT}) {
+    for (int signalNumber : {SIGTERM, SIGINT, SIGQUIT}) {
         auto probe = StartProbe();
         ASSERT_TRUE(probe->Signal(signalNumber));
         ASSERT_EQ(probe->WaitForExit(), 255) << signalNumber;
@@ -461,6 +461,20 @@ TEST(KeyNoticeTest, WithoutTheVariableNoFileIsWritten) {
     probe.SendKeys({"q"});
     ASSERT_EQ(probe.WaitForExit(), 0);
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+// A terminal that cannot put the cursor anywhere cannot show the menu: refused as an unknown one is.
+TEST(TerminalStartTest, ATerminalThatCannotAddressTheCursorIsRefused) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    TmuxOptions options;
+    options.Term = "dumb";
+    options.Environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+    TmuxSession probe({ProbePath}, options);
+    const std::optional<int> code = probe.WaitForExit();
+    ASSERT_TRUE(code.has_value()) << probe.Capture();
+    EXPECT_EQ(*code, 3);
+    EXPECT_EQ(probe.Capture(), "Cartsel: this terminal cannot be used (is TERM right?)");
+    EXPECT_EQ(probe.TerminalModesAfter(), probe.TerminalModesBefore());
 }
 
 TEST(TerminalStartTest, AnUnknownTerminalEndsWithAOneLineMessage) {
