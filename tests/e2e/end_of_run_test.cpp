@@ -193,7 +193,8 @@ TEST_F(EndOfRun, AStoppedMenuGivesTheTerminalBackAndComesBackWithFg) {
     EXPECT_NE(StateOf(*menu), 'T');
     shell.SendKeys({"Escape"});
     ASSERT_TRUE(shell.WaitForText("PROMPT$")) << shell.Capture();
-    shell.SendLiteral("echo STATUS=$?; stty -g > ../after\n");
+    // The file appears whole, by rename, so it is never read half written.
+    shell.SendLiteral("echo STATUS=$?; stty -g > ../after.tmp; mv ../after.tmp ../after\n");
     ASSERT_TRUE(shell.WaitForText("STATUS=2")) << shell.Capture();
     const auto deadline = std::chrono::steady_clock::now() + TmuxSession::DefaultTimeout;
     while (!dir_.Exists("after") && std::chrono::steady_clock::now() < deadline)

@@ -141,6 +141,41 @@ TEST_P(KeySequences, EachIsItsKeyOrLeavesScreenAndRunAsTheyWere) {
     EXPECT_EQ(probe.WaitForExit(), 0);
 }
 
+// In the real menu, under tmux's own TERM: Ctrl+Left in the rename field is the Left key, which the field
+// does not use; the rename goes on and gets the name typed after it.
+TEST(KeySequencesInTheMenu, CtrlLeftLeavesTheRenameFieldAsItWas) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    const std::filesystem::path build = CARTAVO_BUILD_DIR;
+    TempDir dir;
+    std::filesystem::create_directories(dir / "bin");
+    for (const char* name : {"cartsel", "CARTGO.BAT"})
+        std::filesystem::copy_file(build / name, dir / "bin" / name);
+    std::string image(0x150, '\0');
+    image.replace(0x134, 6, "TETRIS");
+    dir.Write("work/tetris.gb", image);
+    dir.Write("work/gb97.exe", "emulator");
+    const std::filesystem::path notices = dir / "notices";
+    TmuxOptions options;
+    options.Term = "screen";
+    options.Directory = dir / "work";
+    options.Environment.emplace_back("CARTAVO_KEY_NOTICE", notices.string());
+    TmuxSession menu({(dir / "bin" / "cartsel").string()}, options);
+    ASSERT_TRUE(WaitForNotices(notices, 1)) << menu.Capture();
+    menu.SendKeys({"C-r"});
+    ASSERT_TRUE(WaitForNotices(notices, 2)) << menu.Capture();
+    menu.SendBytes("\033[1;5D");
+    ASSERT_TRUE(WaitForNotices(notices, 3)) << menu.Capture();
+    menu.SendLiteral("n");
+    ASSERT_TRUE(WaitForNotices(notices, 4)) << menu.Capture();
+    menu.SendLiteral("ew");
+    ASSERT_TRUE(WaitForNotices(notices, 5)) << menu.Capture();
+    menu.SendKeys({"Enter"});
+    ASSERT_TRUE(menu.WaitForText("renamed to 'NEW.GB'")) << menu.Capture();
+    EXPECT_EQ(dir.Read("work/NEW.GB"), image);
+    menu.SendKeys({"Escape"});
+    EXPECT_EQ(menu.WaitForExit(), 2) << menu.Capture();
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, KeySequences,
                          ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux", "vt100"),
                          [](const auto& info) {
