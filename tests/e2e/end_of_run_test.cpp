@@ -3,11 +3,14 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,6 +26,9 @@ namespace {
 
 const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
 constexpr std::string_view BrowserShown = "cartridge-files read.";
+const std::string PrLimit = "/usr/bin/prlimit";
+// A shell with job control, as a user has it.
+const std::string Bash = "/usr/bin/bash";
 
 std::string Cartridge(std::string_view title) {
     std::string image(0x150, '\0');
@@ -130,7 +136,8 @@ TEST_F(EndOfRun, AFileSizeLimitIsAWriteErrorNotADeath) {
     dir_.Write("work/TmpBatch.Bat", oldBatch);
     // The batch line names the emulator by its whole path, so the file outgrows the limit.
     const std::string emulator = "-Emu:" + (Work() / "gb97.exe").string();
-    TmuxSession session({"/usr/bin/prlimit", "--fsize=40", "--", Program(), emulator}, Options());
+    if (!fs::exists(PrLimit)) GTEST_SKIP() << PrLimit << " (util-linux) is not installed";
+    TmuxSession session({PrLimit, "--fsize=40", "--", Program(), emulator}, Options());
     ASSERT_TRUE(session.WaitForText(BrowserShown)) << session.Capture();
     ASSERT_TRUE(WaitForNotices(Notices(), 1)) << session.Capture();
     session.SendKeys({"Enter"});
@@ -166,7 +173,8 @@ char StateOf(int pid) {
 TEST_F(EndOfRun, AStoppedMenuGivesTheTerminalBackAndComesBackWithFg) {
     TmuxOptions options = Options();
     options.Environment.emplace_back("PS1", "PROMPT$ ");
-    TmuxSession shell({"/usr/bin/bash", "--norc", "--noprofile", "-i"}, options);
+    if (!fs::exists(Bash)) GTEST_SKIP() << Bash << " is not installed";
+    TmuxSession shell({Bash, "--norc", "--noprofile", "-i"}, options);
     ASSERT_TRUE(shell.WaitForText("PROMPT$")) << shell.Capture();
     shell.SendLiteral("stty -g > ../before\n");
     // A shell gives up the rest of a command list once a job of it stops, so the menu is a command alone.

@@ -1,5 +1,6 @@
 // The byte sequences that real terminals send, through a real terminal under each common TERM: every one
 // is taken whole, as its key or as nothing, and never leaves an Esc or stray characters behind.
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
@@ -100,6 +101,9 @@ class KeySequences : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(KeySequences, EachIsItsKeyOrLeavesScreenAndRunAsTheyWere) {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    const std::string lookUp = "infocmp " + GetParam() + " >/dev/null 2>&1";
+    if (std::system(lookUp.c_str()) != 0)
+        GTEST_SKIP() << "no terminfo entry for " << GetParam() << " (Debian has some in ncurses-term)";
     TempDir dir;
     const std::filesystem::path notices = dir / "notices";
     TmuxOptions options;
