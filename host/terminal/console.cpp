@@ -135,6 +135,7 @@ void HostConsoleStart() {
     if (Terminal.Active) return;
 
     OpenKeyNotice();
+    IgnoreWriteSignals();
     std::setlocale(LC_ALL, "");
     // newterm, unlike initscr, comes back when the terminal is unknown, so the run can end properly.
     Terminal.Screen = newterm(nullptr, stdout, stdin);
@@ -188,6 +189,7 @@ void HostConsoleEnd(const Text<TextLimit>& report) {
         RestoreSignals();
     }
     if (!hangup && !report.Empty()) PrintReport(report);
+    RestoreWriteSignals();
 }
 
 void HostScreenChanged() {

@@ -26,6 +26,7 @@ struct SavedHandlers {
     std::array<struct sigaction, IgnoredSignals.size()> Ignored{};
     struct sigaction Stop {};
     struct sigaction Continue {};
+    bool Ignoring = false;
 };
 
 SavedHandlers Saved;
@@ -60,8 +61,6 @@ void InstallSignals() {
     ContinueSeen = 0;
     for (std::size_t i = 0; i < EndingSignals.size(); ++i)
         Install(EndingSignals[i], OnEndingSignal, Saved.Ending[i]);
-    for (std::size_t i = 0; i < IgnoredSignals.size(); ++i)
-        Install(IgnoredSignals[i], SIG_IGN, Saved.Ignored[i]);
     Install(SIGTSTP, OnStopSignal, Saved.Stop);
     // A stop that cannot be caught (SIGSTOP) leaves the picture to whatever the shell drew meanwhile.
     Install(SIGCONT, OnContinueSignal, Saved.Continue);
@@ -70,10 +69,22 @@ void InstallSignals() {
 void RestoreSignals() {
     for (std::size_t i = 0; i < EndingSignals.size(); ++i)
         sigaction(EndingSignals[i], &Saved.Ending[i], nullptr);
-    for (std::size_t i = 0; i < IgnoredSignals.size(); ++i)
-        sigaction(IgnoredSignals[i], &Saved.Ignored[i], nullptr);
     sigaction(SIGTSTP, &Saved.Stop, nullptr);
     sigaction(SIGCONT, &Saved.Continue, nullptr);
+}
+
+void IgnoreWriteSignals() {
+    if (Saved.Ignoring) return;
+    Saved.Ignoring = true;
+    for (std::size_t i = 0; i < IgnoredSignals.size(); ++i)
+        Install(IgnoredSignals[i], SIG_IGN, Saved.Ignored[i]);
+}
+
+void RestoreWriteSignals() {
+    if (!Saved.Ignoring) return;
+    Saved.Ignoring = false;
+    for (std::size_t i = 0; i < IgnoredSignals.size(); ++i)
+        sigaction(IgnoredSignals[i], &Saved.Ignored[i], nullptr);
 }
 
 void StopAsAsked() {

@@ -98,6 +98,10 @@ extern volatile sig_atomic_t ContinueSeen;
 // Ours replace ncurses' own handlers, so they are installed after newterm.
 void InstallSignals();
 void RestoreSignals();
+// From the start of the run to its very end, the report included: a write past the file-size limit or into
+// a closed pipe fails with an error (EFBIG, EPIPE) instead of killing the process.
+void IgnoreWriteSignals();
+void RestoreWriteSignals();
 // The terminal is given back, the process stops as the shell asked, and on continuing takes the terminal
 // again; the caller redraws.
 void StopAsAsked();

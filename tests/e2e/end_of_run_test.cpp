@@ -152,6 +152,26 @@ TEST_F(EndOfRun, AFileSizeLimitIsAWriteErrorNotADeath) {
     EXPECT_EQ(session.TerminalModesAfter(), session.TerminalModesBefore());
 }
 
+// The report of a checked failure goes to standard error; when that is a pipe nobody reads any more, the
+// run still ends with its own exit code, not by SIGPIPE.
+TEST_F(EndOfRun, AReportIntoAClosedPipeIsNoDeath) {
+    // Standard output stays the terminal; standard error goes into a pipe whose reader is gone at once.
+    const std::string script =
+        "exec 3>&1; ( \"$0\" 2>&1 >&3 3>&-; echo $? > ../status.tmp; mv ../status.tmp ../status ) | true";
+    TmuxSession session({"/bin/sh", "-c", script, Program()}, Options());
+    ASSERT_TRUE(WaitForNotices(Notices(), 1)) << session.Capture();
+    // The rename into the name of the other cartridge is refused by the host: error 5.
+    session.SendKeys({"C-r"});
+    ASSERT_TRUE(WaitForNotices(Notices(), 2)) << session.Capture();
+    session.SendLiteral("zelda");
+    ASSERT_TRUE(WaitForNotices(Notices(), 3)) << session.Capture();
+    session.SendKeys({"Enter"});
+    ASSERT_TRUE(session.WaitForExit().has_value()) << session.Capture();
+    ASSERT_TRUE(dir_.Exists("status")) << session.Capture();
+    EXPECT_EQ(dir_.Read("status"), "5\n");
+    EXPECT_EQ(session.TerminalModesAfter(), session.TerminalModesBefore());
+}
+
 // The pid of the one child of a process.
 std::optional<int> ChildOf(int pid) {
     std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
