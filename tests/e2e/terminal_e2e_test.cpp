@@ -451,6 +451,28 @@ TEST(KeyNoticeTest, OneLineEachTimeTheConsoleWaitsWithEveryKeyTakenIn) {
     ASSERT_EQ(probe.WaitForExit(), 0);
 }
 
+// A stop that cannot be caught leaves the screen to whoever drew on it meanwhile; on continuing, the
+// picture is drawn anew from screen memory and keys work as before.
+TEST(KeyNoticeTest, AfterAStopAndContinueThePictureIsDrawnAnew) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    TempDir dir;
+    const std::filesystem::path notices = dir / "notices";
+    TmuxOptions options;
+    options.Environment.emplace_back("CARTAVO_KEY_NOTICE", notices.string());
+    TmuxSession probe({ProbePath}, options);
+    ASSERT_TRUE(WaitForNotices(notices, 1));
+    ASSERT_TRUE(probe.WaitForText("READY"));
+    ASSERT_TRUE(probe.Signal(SIGSTOP));
+    // Meanwhile the terminal is reset, as another program could have done it.
+    probe.Tmux({"send-keys", "-t", probe.Target(), "-R"});
+    ASSERT_TRUE(probe.WaitForTextGone("KEY PROBE")) << probe.Capture();
+    ASSERT_TRUE(probe.Signal(SIGCONT));
+    ASSERT_TRUE(WaitForNotices(notices, 2));
+    EXPECT_TRUE(probe.WaitForRow(1, "KEY PROBE")) << probe.Capture();
+    probe.SendKeys({"x"});
+    EXPECT_TRUE(probe.WaitForRow(7, "88")) << probe.Row(7);
+}
+
 TEST(KeyNoticeTest, WithoutTheVariableNoFileIsWritten) {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
     TempDir dir;
