@@ -98,6 +98,26 @@ TEST_F(EndOfRun, EscInsideTheLoopLeavesAClearedTerminal) {
     EXPECT_EQ(session.TerminalModesAfter(), session.TerminalModesBefore());
 }
 
+// The same for the menu alone, with and without an alternate screen: the text from before the run is
+// gone, and the prompt comes at the top of the cleared terminal.
+TEST_F(EndOfRun, EscLeavesAClearedTerminalWithThePromptAtTheTop) {
+    for (const char* term : {"screen", "linux"}) {
+        SCOPED_TRACE(term);
+        fs::remove(Notices());
+        TmuxSession session({"/bin/sh", "-c", "echo TEXT FROM BEFORE; exec \"$0\"", Program()},
+                            Options(term));
+        ASSERT_TRUE(WaitForNotices(Notices(), 1)) << session.Capture();
+        session.SendKeys({"Escape"});
+        ASSERT_EQ(session.WaitForExit(), 2) << session.Capture();
+        EXPECT_EQ(session.Capture(), "");
+        const PaneCursor cursor = CursorOf(session);
+        EXPECT_EQ(cursor.Visible, 1);
+        EXPECT_EQ(cursor.Column, 0);
+        EXPECT_EQ(cursor.Row, 0);
+        EXPECT_EQ(session.TerminalModesAfter(), session.TerminalModesBefore());
+    }
+}
+
 // The prompt comes where the final screen's cursor stands: under the help text, and after the two empty
 // rows that end a fatal message; with an alternate screen (screen) and without one (linux), where
 // ncurses puts the cursor on the last row when it ends.
