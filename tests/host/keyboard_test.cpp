@@ -388,6 +388,42 @@ TEST(KeyDecoding, InputWithoutAPcKeyGivesNothing) {
     });
 }
 
+// Any well-formed control sequence, known or not, is taken whole: what follows it arrives as itself, and
+// no sequence is ever an Esc. Sequences of a fixed pseudo-random mix of parameter, intermediate and final
+// bytes stand for the ones no terminal sends yet.
+TEST(KeyDecoding, EveryWellFormedSequenceIsTakenWhole) {
+    constexpr std::u32string_view parameterBytes = U"0123456789;:<=>?";
+    constexpr std::u32string_view intermediateBytes = U" !\"#$%&'()*+,-./";
+    std::uint64_t state = 12345;
+    const auto next = [&state](std::size_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>((state >> 33) % bound);
+    };
+    int decoded = 0;
+    for (int round = 0; round < 5000; ++round) {
+        std::u32string sequence = U"\033[";
+        const std::size_t parameters = next(6);
+        for (std::size_t i = 0; i < parameters; ++i)
+            sequence += parameterBytes[next(parameterBytes.size())];
+        const std::size_t intermediates = next(3) == 0 ? next(3) : 0;
+        for (std::size_t i = 0; i < intermediates; ++i)
+            sequence += intermediateBytes[next(intermediateBytes.size())];
+        const char32_t final = static_cast<char32_t>(0x40 + next(0x7F - 0x40));
+        // Two forms read on past their final byte: the linux console's F-keys and the oldest mouse report.
+        if (sequence.size() == 2 && (final == U'[' || final == U'M')) continue;
+        sequence += final;
+        const Keys keys = KeysOf(sequence + U"z");
+        ASSERT_FALSE(keys.empty()) << round;
+        EXPECT_EQ(keys.back(), (std::pair<int, int>{'z', 0})) << round;
+        EXPECT_LE(keys.size(), 2u) << round;
+        if (keys.size() == 2) ++decoded;
+        for (const auto& key : keys)
+            EXPECT_NE(key.first, 27) << round;
+    }
+    // Some of them are the keys of the PC (Esc [ A, Esc [ 5 ; 5 ~ ...).
+    EXPECT_GT(decoded, 20);
+}
+
 // The terminal's own entry knows keys that no rule above does: a VT100's keypad sends F5-F10 and the
 // corner keys, the linux console sends Shift+Tab as Esc Tab.
 class KeysOfATerminal : public ::testing::Test {
