@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_support.h"
 #include "host/console_host.h"
 #include "host/dos.h"
-#include "host/scripted_console.h"
+#include "host/scripted/scripted_console.h"
 #include "screen/console.h"
 #include "screen/input.h"
 

@@ -12,7 +12,7 @@
 
 #include "driver/command_line.h"
 #include "host/dos.h"
-#include "host/scripted_console.h"
+#include "host/scripted/scripted_console.h"
 #include "screen/console.h"
 #include "tests/batch/zlib_crc.h"
 #include "tests/support/expected_texts.h"

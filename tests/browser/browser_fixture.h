@@ -13,7 +13,7 @@
 #include "catalogue/catalogue.h"
 #include "common/settings.h"
 #include "host/dos.h"
-#include "host/scripted_console.h"
+#include "host/scripted/scripted_console.h"
 #include "screen/console.h"
 #include "screen/main_screen.h"
 #include "tests/support/key_scripts.h"

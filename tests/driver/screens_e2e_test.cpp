@@ -59,7 +59,7 @@ class ReportsOnTheTerminal : public ::testing::Test {
         EXPECT_EQ(shown, rows);
     }
 
-    // The cursor stands visible in column 1 right after the last row with text (0-based row = rows).
+    // The cursor stands visible in column 1 of the row given (0-based), where the final screen left it.
     void ExpectCursorBelow(const TmuxSession& session, std::size_t rows) {
         const std::string cursor = session.Tmux(
             {"display-message", "-p", "-t", session.Target(), "#{cursor_flag} #{cursor_x} #{cursor_y}"});
@@ -104,7 +104,8 @@ TEST_F(ReportsOnTheTerminal, FatalErrorInLightGreyOnBlack) {
     const std::vector<std::string> rows = {"", "Critical Cartavo Error! :", "",
                                            "The emulator isn't found in the current directory."};
     ExpectTopRows(session, rows);
-    ExpectCursorBelow(session, rows.size());
+    // The message ends with two empty rows, and the prompt comes after them.
+    ExpectCursorBelow(session, rows.size() + 2);
     // Light grey on black is printed in the terminal's own colours: no colour escapes on these rows.
     const std::vector<std::string> coloured = Lines(session.CaptureWithEscapes());
     for (std::size_t row = 0; row < rows.size() && row < coloured.size(); ++row) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/dos.h"
-#include "host/scripted_console.h"
+#include "host/scripted/scripted_console.h"
 #include "screen/console.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/test_support.h"

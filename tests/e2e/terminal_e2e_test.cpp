@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/notice_file.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
 
@@ -308,7 +309,7 @@ TEST_P(TerminalTest, CtrlCDuringLongWorkEndsTheRunAndTheProgressIsShownLive) {
 }
 
 TEST_P(TerminalTest, SignalsFromOutsideEndTheRunWith255) {
-    for (int signalNumber : {SIGTERM, SIGINT}) {
+    for (int signalNumber : {SIGTERM, SIGINT, SIGQUIT}) {
         auto probe = StartProbe();
         ASSERT_TRUE(probe->Signal(signalNumber));
         ASSERT_EQ(probe->WaitForExit(), 255) << signalNumber;
@@ -454,6 +455,81 @@ TEST_F(PlainLocaleTest, TheHelpIsLeftAboveThePromptAsUnderUtf8) {
     EXPECT_EQ(plain.Row(2), "Cartavo CommandlineParameter Help");
     EXPECT_EQ(plain.Capture(), utf8.Capture());
     EXPECT_EQ(plain.TerminalModesAfter(), plain.TerminalModesBefore());
+}
+
+TEST(KeyNoticeTest, OneLineEachTimeTheConsoleWaitsWithEveryKeyTakenIn) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    TempDir dir;
+    const std::filesystem::path notices = dir / "notices";
+    TmuxOptions options;
+    options.Environment.emplace_back("CARTAVO_KEY_NOTICE", notices.string());
+    TmuxSession probe({ProbePath}, options);
+    ASSERT_TRUE(WaitForNotices(notices, 1));
+    // Waiting on and on for a key is one wait, not one notice per look at the keyboard.
+    ASSERT_TRUE(probe.WaitForText("READY"));
+    EXPECT_EQ(NoticeCount(notices), 1);
+    // Each key, sent only once the notice said so, is taken and answered by one more notice; none is lost.
+    const char* keys[] = {"a", "b", "Up", "d"};
+    for (int i = 0; i < 4; ++i) {
+        probe.SendKeys({keys[i]});
+        ASSERT_TRUE(WaitForNotices(notices, i + 2)) << keys[i];
+    }
+    EXPECT_TRUE(probe.WaitForRow(7, "65 66 200 68")) << probe.Row(7);
+    // Keys dropped by the keyboard flush count as taken in too.
+    probe.TypeAhead({"f", "x", "y"});
+    ASSERT_TRUE(WaitForNotices(notices, 6));
+    probe.SendKeys({"z"});
+    EXPECT_TRUE(probe.WaitForRow(7, "65 66 200 68 90")) << probe.Row(7);
+    probe.SendKeys({"q"});
+    ASSERT_EQ(probe.WaitForExit(), 0);
+}
+
+// A stop that cannot be caught leaves the screen to whoever drew on it meanwhile; on continuing, the
+// picture is drawn anew from screen memory and keys work as before.
+TEST(KeyNoticeTest, AfterAStopAndContinueThePictureIsDrawnAnew) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    TempDir dir;
+    const std::filesystem::path notices = dir / "notices";
+    TmuxOptions options;
+    options.Environment.emplace_back("CARTAVO_KEY_NOTICE", notices.string());
+    TmuxSession probe({ProbePath}, options);
+    ASSERT_TRUE(WaitForNotices(notices, 1));
+    ASSERT_TRUE(probe.WaitForText("READY"));
+    ASSERT_TRUE(probe.Signal(SIGSTOP));
+    // Meanwhile the terminal is reset, as another program could have done it.
+    probe.Tmux({"send-keys", "-t", probe.Target(), "-R"});
+    ASSERT_TRUE(probe.WaitForTextGone("KEY PROBE")) << probe.Capture();
+    ASSERT_TRUE(probe.Signal(SIGCONT));
+    ASSERT_TRUE(WaitForNotices(notices, 2));
+    EXPECT_TRUE(probe.WaitForRow(1, "KEY PROBE")) << probe.Capture();
+    probe.SendKeys({"x"});
+    EXPECT_TRUE(probe.WaitForRow(7, "88")) << probe.Row(7);
+}
+
+TEST(KeyNoticeTest, WithoutTheVariableNoFileIsWritten) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    TempDir dir;
+    TmuxOptions options;
+    options.Directory = dir.Path();
+    TmuxSession probe({ProbePath}, options);
+    ASSERT_TRUE(probe.WaitForText("READY"));
+    probe.SendKeys({"q"});
+    ASSERT_EQ(probe.WaitForExit(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+// A terminal that cannot put the cursor anywhere cannot show the menu: refused as an unknown one is.
+TEST(TerminalStartTest, ATerminalThatCannotAddressTheCursorIsRefused) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    TmuxOptions options;
+    options.Term = "dumb";
+    options.Environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+    TmuxSession probe({ProbePath}, options);
+    const std::optional<int> code = probe.WaitForExit();
+    ASSERT_TRUE(code.has_value()) << probe.Capture();
+    EXPECT_EQ(*code, 3);
+    EXPECT_EQ(probe.Capture(), "Cartsel: this terminal cannot be used (is TERM right?)");
+    EXPECT_EQ(probe.TerminalModesAfter(), probe.TerminalModesBefore());
 }
 
 TEST(TerminalStartTest, AnUnknownTerminalEndsWithAOneLineMessage) {

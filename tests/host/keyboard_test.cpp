@@ -8,13 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
 #include <gtest/gtest.h>
 
-#include "host/cp437.h"
-#include "host/key_decoding.h"
+#include "host/terminal/cp437.h"
+#include "host/terminal/curses_api.h"
+#include "host/terminal/key_decoding.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -216,91 +217,269 @@ TEST(Cp437Locale, Latin1LettersAreShownAndBoxCharactersAreNot) {
     unsetenv("LOCPATH");
 }
 
-TerminalInput Character(std::uint32_t value) {
-    return TerminalInput{false, value};
-}
-TerminalInput KeyCodeInput(int value) {
-    return TerminalInput{true, static_cast<std::uint32_t>(value)};
+// What the terminal sent, handed to the decoding one character at a time; nothing more after its end, as
+// when the terminal is silent.
+struct TypedInput {
+    std::u32string Characters;
+    std::size_t Position = 0;
+};
+TypedInput Typed;
+
+bool ReadTyped(int, char32_t& character) {
+    if (Typed.Position >= Typed.Characters.size()) return false;
+    character = Typed.Characters[Typed.Position++];
+    return true;
 }
 
-constexpr RuntimeKeyCodes Codes{KEY_MAX + 7, KEY_MAX + 8};
+// Every PC key that the input gives, as (character, scan code) pairs.
+std::vector<std::pair<int, int>> KeysOf(std::u32string input) {
+    Typed = TypedInput{std::move(input), 0};
+    ForgetReadAhead();
+    std::vector<std::pair<int, int>> keys;
+    for (;;) {
+        RawKey key{99, 99};
+        const KeyInput result = ReadTerminalKey(ReadTyped, 0, key);
+        if (result == KeyInput::Nothing) break;
+        if (result == KeyInput::Key) keys.emplace_back(key.Character, key.ScanCode);
+    }
+    EXPECT_EQ(Typed.Position, Typed.Characters.size()) << "input left unread";
+    return keys;
+}
+
+using Keys = std::vector<std::pair<int, int>>;
 
 struct KeyCase {
     const char* Name;
-    TerminalInput Input;
-    std::uint8_t Character;
-    std::uint8_t ScanCode;
+    std::u32string Input;
+    Keys Expected;
 };
 
-TEST(KeyDecoding, TerminalKeysBecomeTheirPcKeys) {
-    const KeyCase cases[] = {
-        {"Ctrl+D", Character(4), 4, 0},
-        {"Ctrl+R", Character(18), 18, 0},
-        {"Ctrl+S", Character(19), 19, 0},
-        {"Tab", Character(9), 9, 0},
-        {"Enter as CR", Character(13), 13, 0},
-        {"Enter as LF", Character(10), 13, 0},
-        {"Enter of the keypad", KeyCodeInput(KEY_ENTER), 13, 0},
-        {"Backspace as DEL", Character(127), 8, 0},
-        {"Backspace as BS", Character(8), 8, 0},
-        {"Backspace key", KeyCodeInput(KEY_BACKSPACE), 8, 0},
-        {"Esc", Character(27), 27, 0},
-        {"lower-case letter as typed", Character('t'), 't', 0},
-        {"digit", Character('7'), '7', 0},
-        {"e acute", Character(0xE9), 130, 0},
-        {"u umlaut", Character(0xFC), 129, 0},
-        {"no-break space", Character(0xA0), 255, 0},
-        {"F1", KeyCodeInput(KEY_F(1)), 0, 59},
-        {"F10", KeyCodeInput(KEY_F(10)), 0, 68},
-        {"Home", KeyCodeInput(KEY_HOME), 0, 71},
-        {"Up", KeyCodeInput(KEY_UP), 0, 72},
-        {"PgUp", KeyCodeInput(KEY_PPAGE), 0, 73},
-        {"Left", KeyCodeInput(KEY_LEFT), 0, 75},
-        {"Right", KeyCodeInput(KEY_RIGHT), 0, 77},
-        {"End", KeyCodeInput(KEY_END), 0, 79},
-        {"Down", KeyCodeInput(KEY_DOWN), 0, 80},
-        {"PgDn", KeyCodeInput(KEY_NPAGE), 0, 81},
-        {"Ins", KeyCodeInput(KEY_IC), 0, 82},
-        {"Del", KeyCodeInput(KEY_DC), 0, 83},
-        {"Ctrl+PgUp", KeyCodeInput(Codes.CtrlPgUp), 0, 132},
-        {"Ctrl+PgDn", KeyCodeInput(Codes.CtrlPgDn), 0, 118},
-    };
-    for (const KeyCase& c : cases) {
-        RawKey key;
-        ASSERT_TRUE(DecodeKey(c.Input, Codes, key)) << c.Name;
-        EXPECT_EQ(key.Character, c.Character) << c.Name;
-        EXPECT_EQ(key.ScanCode, c.ScanCode) << c.Name;
-    }
+void ExpectKeys(const std::vector<KeyCase>& cases) {
+    for (const KeyCase& c : cases)
+        EXPECT_EQ(KeysOf(c.Input), c.Expected) << c.Name;
 }
 
-TEST(KeyDecoding, InputWithoutAPcKeyGivesNothing) {
-    const TerminalInput inputs[] = {
-        Character(0x20AC),         // euro sign
-        Character(0x263A),         // a smiling face: on the PC only a picture, never typed as Ctrl+A
-        Character(0),              // Ctrl+@
-        KeyCodeInput(KEY_F(11)),   // the PC's F11 has a scan code beyond 8 bits
-        KeyCodeInput(KEY_RESIZE),  // the console handles it itself
-        KeyCodeInput(KEY_MOUSE),
-    };
-    for (const TerminalInput& input : inputs) {
-        RawKey key{99, 99};
-        EXPECT_FALSE(DecodeKey(input, Codes, key)) << input.Value;
-    }
+TEST(KeyDecoding, TerminalKeysBecomeTheirPcKeys) {
+    ExpectKeys({
+        {"Ctrl+D", U"\x04", {{4, 0}}},
+        {"Ctrl+R", U"\x12", {{18, 0}}},
+        {"Ctrl+S", U"\x13", {{19, 0}}},
+        {"Ctrl+Z", U"\x1A", {{26, 0}}},
+        {"Tab", U"\t", {{9, 0}}},
+        {"Enter as CR", U"\r", {{13, 0}}},
+        {"Enter as LF", U"\n", {{13, 0}}},
+        {"Enter of the keypad", U"\033OM", {{13, 0}}},
+        {"Backspace as DEL", U"\x7F", {{8, 0}}},
+        {"Backspace as BS", U"\b", {{8, 0}}},
+        {"Esc", U"\033", {{27, 0}}},
+        {"lower-case letter as typed", U"t", {{'t', 0}}},
+        {"digit", U"7", {{'7', 0}}},
+        {"e acute", U"\u00E9", {{130, 0}}},
+        {"u umlaut", U"\u00FC", {{129, 0}}},
+        {"no-break space", U"\u00A0", {{255, 0}}},
+        {"F1", U"\033OP", {{0, 59}}},
+        {"F10", U"\033[21~", {{0, 68}}},
+        {"Home", U"\033[H", {{0, 71}}},
+        {"Up", U"\033[A", {{0, 72}}},
+        {"PgUp", U"\033[5~", {{0, 73}}},
+        {"Left", U"\033[D", {{0, 75}}},
+        {"Right", U"\033[C", {{0, 77}}},
+        {"End", U"\033[F", {{0, 79}}},
+        {"Down", U"\033[B", {{0, 80}}},
+        {"PgDn", U"\033[6~", {{0, 81}}},
+        {"Ins", U"\033[2~", {{0, 82}}},
+        {"Del", U"\033[3~", {{0, 83}}},
+        {"Ctrl+PgUp", U"\033[5;5~", {{0, 132}}},
+        {"Ctrl+PgDn", U"\033[6;5~", {{0, 118}}},
+        {"Ctrl+PgUp as rxvt", U"\033[5^", {{0, 132}}},
+        {"Ctrl+Alt+PgUp", U"\033[5;7~", {{0, 132}}},
+        {"Shift+PgUp", U"\033[5;2~", {{0, 73}}},
+    });
+}
+
+TEST(KeyDecoding, CursorKeysInBothModesAndWithEveryModifier) {
+    ExpectKeys({
+        {"Up, application mode", U"\033OA", {{0, 72}}},
+        {"Home, application mode", U"\033OH", {{0, 71}}},
+        {"End, application mode", U"\033OF", {{0, 79}}},
+        {"Home as VT220", U"\033[1~", {{0, 71}}},
+        {"Home as rxvt", U"\033[7~", {{0, 71}}},
+        {"End as VT220", U"\033[4~", {{0, 79}}},
+        {"End as rxvt", U"\033[8~", {{0, 79}}},
+        {"Ctrl+Down", U"\033[1;5B", {{0, 80}}},
+        {"Shift+Up", U"\033[1;2A", {{0, 72}}},
+        {"Alt+Left", U"\033[1;3D", {{0, 75}}},
+        {"Ctrl+Shift+Alt+Meta+Right", U"\033[1;16C", {{0, 77}}},
+        {"Ctrl+Up as older xterms", U"\033O5A", {{0, 72}}},
+        {"Alt+Up as rxvt", U"\033\033[A", {{0, 72}}},
+        {"Shift+F1", U"\033[1;2P", {{0, 59}}},
+        {"Ctrl+F5", U"\033[15;5~", {{0, 63}}},
+        {"F1 as rxvt", U"\033[11~", {{0, 59}}},
+        {"F6", U"\033[17~", {{0, 64}}},
+        {"F1 of the linux console", U"\033[[A", {{0, 59}}},
+        {"F5 of the linux console", U"\033[[E", {{0, 63}}},
+        {"Ctrl+Ins", U"\033[2;5~", {{0, 82}}},
+    });
+}
+
+TEST(KeyDecoding, SequencesWithoutAPcKeyAreTakenWholeAndGiveNothing) {
+    ExpectKeys({
+        {"F11", U"\033[23~", {}},
+        {"F12", U"\033[24~", {}},
+        {"Shift+Tab", U"\033[Z", {}},
+        {"focus in", U"\033[I", {}},
+        {"focus out", U"\033[O", {}},
+        {"paste start", U"\033[200~", {}},
+        {"paste end", U"\033[201~", {}},
+        {"mouse report", U"\033[M !!", {}},
+        {"mouse report of far cells", U"\033[M#\u00FF\u00FF", {}},
+        {"SGR mouse", U"\033[<0;10;5M", {}},
+        {"urxvt mouse", U"\033[32;10;5M", {}},
+        {"kitty Esc", U"\033[27u", {}},
+        {"kitty Ctrl+a", U"\033[97;5u", {}},
+        {"xterm modifyOtherKeys", U"\033[27;5;97~", {}},
+        {"cursor position answer", U"\033[12;40R", {}},
+        {"device attributes answer", U"\033[?62;22c", {}},
+        {"mode answer", U"\033[?1;2$y", {}},
+        {"keypad 5", U"\033[E", {}},
+        {"keypad 5 of the linux console", U"\033[G", {}},
+        {"colour answer", U"\033]11;rgb:0000/0000/0000\033\\", {}},
+        {"colour answer ended by BEL", U"\033]10;rgb:ffff/ffff/ffff\a", {}},
+        {"status string answer", U"\033P1$r0m\033\\", {}},
+        {"an unknown modifier", U"\033[1;99A", {}},
+        {"a cut-off sequence", U"\033[1;5", {}},
+        {"Alt+[ alone", U"\033[", {}},
+    });
+}
+
+TEST(KeyDecoding, WhatFollowsASequenceIsItsOwnInput) {
+    ExpectKeys({
+        {"two arrows", U"\033[A\033[B", {{0, 72}, {0, 80}}},
+        {"a report among letters", U"a\033[Ib", {{'a', 0}, {'b', 0}}},
+        {"a mouse report and a key", U"\033[M !!x", {{'x', 0}}},
+        {"a sequence broken off by Ctrl+C", U"\033[1;\x03", {{3, 0}}},
+        {"a sequence broken off by another", U"\033[1\033[B", {{0, 80}}},
+        {"a string answer and a key", U"\033]11;x\a\033OP", {{0, 59}}},
+    });
 }
 
 TEST(KeyDecoding, EscFollowedByALetterIsAltLetter) {
-    const std::pair<std::uint32_t, std::uint8_t> letters[] = {
-        {'x', 45}, {'X', 45}, {'a', 30}, {'q', 16}, {'m', 50}};
-    for (const auto& [letter, scanCode] : letters) {
-        RawKey key;
-        ASSERT_TRUE(DecodeAltKey(Character(letter), key)) << char(letter);
-        EXPECT_EQ(key.Character, 0);
-        EXPECT_EQ(key.ScanCode, scanCode) << char(letter);
+    ExpectKeys({
+        {"Alt+x", U"\033x", {{0, 45}}},
+        {"Alt+X", U"\033X", {{0, 45}}},
+        {"Alt+a", U"\033a", {{0, 30}}},
+        {"Alt+q", U"\033q", {{0, 16}}},
+        {"Alt+m", U"\033m", {{0, 50}}},
+        {"Alt+O alone", U"\033O", {{0, 24}}},
+        {"Alt+P alone", U"\033P", {{0, 25}}},
+        {"Esc and a digit", U"\0331", {{27, 0}, {'1', 0}}},
+        {"Esc twice", U"\033\033", {{27, 0}, {27, 0}}},
+        {"Esc, then Alt+x", U"\033\033x", {{27, 0}, {0, 45}}},
+        {"Esc and Ctrl+C", U"\033\x03", {{27, 0}, {3, 0}}},
+    });
+}
+
+TEST(KeyDecoding, InputWithoutAPcKeyGivesNothing) {
+    ExpectKeys({
+        {"euro sign", U"\u20AC", {}},
+        // A smiling face: on the PC only a picture, never typed as Ctrl+A.
+        {"smiling face", U"\u263A", {}},
+        {"Ctrl+@", std::u32string(1, U'\0'), {}},
+    });
+}
+
+// Any well-formed control sequence, known or not, is taken whole: what follows it arrives as itself, and
+// no sequence is ever an Esc. Sequences of a fixed pseudo-random mix of parameter, intermediate and final
+// bytes stand for the ones no terminal sends yet.
+TEST(KeyDecoding, EveryWellFormedSequenceIsTakenWhole) {
+    constexpr std::u32string_view parameterBytes = U"0123456789;:<=>?";
+    constexpr std::u32string_view intermediateBytes = U" !\"#$%&'()*+,-./";
+    std::uint64_t state = 12345;
+    const auto next = [&state](std::size_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>((state >> 33) % bound);
+    };
+    int decoded = 0;
+    for (int round = 0; round < 5000; ++round) {
+        std::u32string sequence = U"\033[";
+        const std::size_t parameters = next(6);
+        for (std::size_t i = 0; i < parameters; ++i)
+            sequence += parameterBytes[next(parameterBytes.size())];
+        const std::size_t intermediates = next(3) == 0 ? next(3) : 0;
+        for (std::size_t i = 0; i < intermediates; ++i)
+            sequence += intermediateBytes[next(intermediateBytes.size())];
+        const char32_t final = static_cast<char32_t>(0x40 + next(0x7F - 0x40));
+        // Two forms read on past their final byte: the linux console's F-keys and the oldest mouse report.
+        if (sequence.size() == 2 && (final == U'[' || final == U'M')) continue;
+        sequence += final;
+        const Keys keys = KeysOf(sequence + U"z");
+        ASSERT_FALSE(keys.empty()) << round;
+        EXPECT_EQ(keys.back(), (std::pair<int, int>{'z', 0})) << round;
+        EXPECT_LE(keys.size(), 2u) << round;
+        if (keys.size() == 2) ++decoded;
+        for (const auto& key : keys)
+            EXPECT_NE(key.first, 27) << round;
     }
-    RawKey key;
-    EXPECT_FALSE(DecodeAltKey(Character('1'), key));
-    EXPECT_FALSE(DecodeAltKey(Character(27), key));
-    EXPECT_FALSE(DecodeAltKey(KeyCodeInput(KEY_UP), key));
+    // Some of them are the keys of the PC (Esc [ A, Esc [ 5 ; 5 ~ ...).
+    EXPECT_GT(decoded, 20);
+}
+
+// The terminal's own entry knows keys that no rule above does: a VT100's keypad sends F5-F10 and the
+// corner keys, the linux console sends Shift+Tab as Esc Tab.
+class KeysOfATerminal : public ::testing::Test {
+   protected:
+    bool Use(const char* term) {
+        output_ = std::fopen("/dev/null", "w");
+        input_ = std::fopen("/dev/null", "r");
+        screen_ = newterm(term, output_, input_);
+        if (screen_ == nullptr) return false;
+        LearnTerminalKeys();
+        return true;
+    }
+    void TearDown() override {
+        if (screen_ != nullptr) {
+            endwin();
+            delscreen(screen_);
+        }
+        if (output_ != nullptr) std::fclose(output_);
+        if (input_ != nullptr) std::fclose(input_);
+        LearnTerminalKeys();  // none again, as cur_term is gone
+    }
+
+   private:
+    SCREEN* screen_ = nullptr;
+    std::FILE* output_ = nullptr;
+    std::FILE* input_ = nullptr;
+};
+
+TEST_F(KeysOfATerminal, Vt100KeypadKeys) {
+    if (!Use("vt100")) GTEST_SKIP() << "no terminfo entry for vt100";
+    ExpectKeys({
+        {"F5", U"\033Ot", {{0, 63}}},
+        {"F8", U"\033Ol", {{0, 66}}},
+        {"F10", U"\033Ox", {{0, 68}}},
+        {"Home", U"\033Oq", {{0, 71}}},
+        {"PgUp", U"\033Os", {{0, 73}}},
+        {"End", U"\033Op", {{0, 79}}},
+        {"PgDn", U"\033On", {{0, 81}}},
+        {"keypad 5", U"\033Or", {}},
+    });
+}
+
+TEST_F(KeysOfATerminal, LinuxConsoleShiftTabIsNoEsc) {
+    if (!Use("linux")) GTEST_SKIP() << "no terminfo entry for linux";
+    ExpectKeys({
+        {"Shift+Tab", U"\033\t", {}},
+        {"F1", U"\033[[A", {{0, 59}}},
+        {"Home", U"\033[1~", {{0, 71}}},
+    });
+}
+
+TEST_F(KeysOfATerminal, WithoutTheEntryAVt100KeypadKeyIsDropped) {
+    ExpectKeys({
+        {"keypad t", U"\033Ot", {}},
+        {"Esc Tab", U"\033\t", {{27, 0}, {9, 0}}},
+    });
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "common/settings.h"
 #include "driver/driver.h"
 #include "host/dos.h"
-#include "host/scripted_console.h"
+#include "host/scripted/scripted_console.h"
 #include "screen/console.h"
 #include "screen/main_screen.h"
 #include "tests/proof/proof_support.h"

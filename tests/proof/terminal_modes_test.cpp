@@ -60,12 +60,14 @@ const std::vector<Ending>& Endings() {
          5,
          {}},
         {"UnknownTerminal", Setup::Ready, {}, {}, {}, 0, 3, "no-such-terminal"},
+        {"TerminalWithoutCursorAddressing", Setup::Ready, {}, {}, {}, 0, 3, "dumb"},
         {"CtrlC", Setup::Ready, {}, {"C-c"}, {}, 0, 255, {}},
         {"CtrlCAtTheDeleteQuestion", Setup::Ready, {}, {"C-d", "C-c"}, DeleteQuestion, 0, 255, {}},
         {"CtrlCInTheRenameInput", Setup::Ready, {}, {"C-r", "C-c"}, RenamePrompt, 0, 255, {}},
         {"Sigint", Setup::Ready, {}, {}, {}, SIGINT, 255, {}},
         {"Sigterm", Setup::Ready, {}, {}, {}, SIGTERM, 255, {}},
         {"Sighup", Setup::Ready, {}, {}, {}, SIGHUP, 255, {}},
+        {"Sigquit", Setup::Ready, {}, {}, {}, SIGQUIT, 255, {}},
     };
     return endings;
 }

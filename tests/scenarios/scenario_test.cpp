@@ -28,7 +28,7 @@
 
 #include "driver/driver.h"
 #include "host/dos.h"
-#include "host/scripted_console.h"
+#include "host/scripted/scripted_console.h"
 #include "screen/console.h"
 #include "tests/screen/screen_picture.h"
 #include "tests/support/test_support.h"

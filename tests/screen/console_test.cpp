@@ -5,7 +5,7 @@
 
 #include "host/console_host.h"
 #include "host/dos.h"
-#include "host/scripted_console.h"
+#include "host/scripted/scripted_console.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/dos.h"
-#include "host/scripted_console.h"
+#include "host/scripted/scripted_console.h"
 #include "screen/boxes.h"
 #include "screen/console.h"
 #include "tests/support/key_scripts.h"

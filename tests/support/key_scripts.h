@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "host/scripted_console.h"
+#include "host/scripted/scripted_console.h"
 
 inline std::vector<RawKey> Keys(std::initializer_list<KeyCode> codes) {
     std::vector<RawKey> keys;

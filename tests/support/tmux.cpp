@@ -204,16 +204,22 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, const TmuxOpti
                                           "TERM=" + options.Term,
                                           "LANG=" + options.Lang,
                                           std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin")};
-    // The notice file is there for any user the program may run as (a test may run it as nobody).
-    const std::filesystem::path notices = stateDir_ / "key_waits";
-    std::ofstream{notices};
-    std::filesystem::permissions(notices, std::filesystem::perms::all & ~std::filesystem::perms::owner_exec &
-                                              ~std::filesystem::perms::group_exec &
-                                              ~std::filesystem::perms::others_exec);
-    std::filesystem::permissions(stateDir_,
-                                 std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
-                                 std::filesystem::perm_options::add);
-    arguments.push_back("CARTAVO_KEY_NOTICE=" + notices.string());
+    // A test that reads the key-wait notices itself names the file; otherwise the session keeps its own.
+    noticeFile_ = stateDir_ / "key_waits";
+    for (const auto& [name, value] : options.Environment) {
+        if (name == "CARTAVO_KEY_NOTICE") noticeFile_ = value;
+    }
+    if (noticeFile_.parent_path() == stateDir_) {
+        // The notice file is there for any user the program may run as (a test may run it as nobody).
+        std::ofstream{noticeFile_};
+        std::filesystem::permissions(
+            noticeFile_, std::filesystem::perms::all & ~std::filesystem::perms::owner_exec &
+                             ~std::filesystem::perms::group_exec & ~std::filesystem::perms::others_exec);
+        std::filesystem::permissions(stateDir_,
+                                     std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add);
+        arguments.push_back("CARTAVO_KEY_NOTICE=" + noticeFile_.string());
+    }
     for (const auto& [name, value] : options.Environment)
         arguments.push_back(name + "=" + value);
     arguments.push_back("/bin/sh");
@@ -246,7 +252,7 @@ std::string TmuxSession::Tmux(const std::vector<std::string>& arguments) const {
 }
 
 int TmuxSession::KeyWaits() const {
-    std::ifstream in(stateDir_ / "key_waits");
+    std::ifstream in(noticeFile_);
     int waits = 0;
     std::string line;
     while (std::getline(in, line)) {
@@ -295,6 +301,16 @@ void TmuxSession::TypeAhead(const std::vector<std::string>& keys) {
     waitsSeen_ = KeyWaits();
     std::vector<std::string> arguments = {"send-keys", "-t", target_};
     arguments.insert(arguments.end(), keys.begin(), keys.end());
+    Tmux(arguments);
+}
+
+void TmuxSession::SendBytes(std::string_view bytes) {
+    std::vector<std::string> arguments = {"send-keys", "-t", target_, "-H"};
+    constexpr const char* digits = "0123456789abcdef";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        arguments.push_back({digits[byte >> 4], digits[byte & 0x0F]});
+    }
     Tmux(arguments);
 }
 
@@ -392,4 +408,9 @@ std::string TmuxSession::TerminalModesAfter() const {
 
 void TmuxSession::Resize(int columns, int rows) {
     Tmux({"resize-window", "-t", target_, "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+void TmuxSession::TypeAheadLiteral(std::string_view text) {
+    waitsSeen_ = KeyWaits();
+    Tmux({"send-keys", "-t", target_, "-l", std::string(text)});
 }

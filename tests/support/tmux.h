@@ -9,6 +9,7 @@
 //                                                             // each once the program waits for a key
 //     session.SendLiteral("tetris");                          // typed as it is, UTF-8 included, the same
 //     session.TypeAhead({"f", "a"});                          // at once, whatever the program is doing
+//     session.TypeAheadLiteral("fg\n");                       // at once, to a shell in the pane
 //     std::string screen = session.Capture();                 // 25 lines of what the pane shows
 //     std::string colours = session.CaptureWithEscapes();     // the same with SGR colour escapes (-e)
 //     PaneCell cell = session.Cells()[0][4];                  // row 1, column 5: glyph, colours, bold
@@ -84,11 +85,15 @@ class TmuxSession {
     void SendLiteral(std::string_view text);
     // Named keys sent at once, while the program may be busy: for tests of typing ahead.
     void TypeAhead(const std::vector<std::string>& keys);
+    // Text sent at once, no key names: for a shell in the pane, which gives no key-wait notice.
+    void TypeAheadLiteral(std::string_view text);
     // Waits until the program waits for a key that has not been sent yet, or has ended; false after the
     // timeout. What it drew before is then written to the terminal (tmux may show it a moment later).
     bool WaitForKeyWait(std::chrono::milliseconds timeout = DefaultTimeout) const;
     // How often the program has come to wait for a key so far.
     int KeyWaits() const;
+    // Bytes as a terminal sends them, escape sequences included, in one write to the program.
+    void SendBytes(std::string_view bytes);
 
     // What the pane shows now: one line per row, trailing blanks removed, rows joined by '\n'.
     std::string Capture() const;
@@ -136,6 +141,7 @@ class TmuxSession {
     std::string socket_;
     std::string target_;
     std::filesystem::path stateDir_;
+    std::filesystem::path noticeFile_;  // where the program tells that it waits for a key
     bool started_ = false;
     int waitsSeen_ = 0;  // KeyWaits() when the last key was sent
 };

@@ -1,6 +1,6 @@
 // The glyphs of code page 437, what stands for them where the locale lacks them, and the reverse lookup
 // for typed characters.
-#include "host/cp437.h"
+#include "host/terminal/cp437.h"
 
 #include <langinfo.h>
 #include <wchar.h>

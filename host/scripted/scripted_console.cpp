@@ -1,5 +1,5 @@
 // The scripted console: keys come from a fixed script, the screen stays in memory for the test to read.
-#include "host/scripted_console.h"
+#include "host/scripted/scripted_console.h"
 
 #include <array>
 
