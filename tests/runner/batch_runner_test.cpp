@@ -46,14 +46,19 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 class RunnerTest : public ::testing::Test {
    protected:
     void SetUp() override {
+        // Batch files are run only when no one else may change them; the tests write theirs so.
+        previousMask_ = umask(022);
         fs::create_directories(bin);
         fs::create_directories(roms);
         setenv("RUNNER_LOG", (dir / "log").c_str(), 1);
         setenv("RUNNER_CODES", (dir / "codes").c_str(), 1);
         unsetenv("RUNNER_MENU");
         unsetenv("RUNNER_STATUS");
+        unsetenv("RUNNER_SIGNAL");
         ResetDirectoryCaches();
     }
+    void TearDown() override { umask(previousMask_); }
+    mode_t previousMask_ = 0;
 
     // CARTGO.BAT beside bin/cartsel, written by the program's own writer.
     void WriteLoopBatchFile() {
@@ -550,6 +555,135 @@ TEST_F(RunnerTest, OnlyBatchFilesOfTheUserOrRootThatNoOneElseMayChangeAreRun) {
             }
             EXPECT_EQ(StateOf(file), before);
         }
+    }
+}
+
+// ---- A launch that fails is shown --------------------------------------------------------------------
+
+struct FailedLaunchCase {
+    std::string What;
+    std::string Emu;     // EmuPath of the menu; $DIR for the temporary directory
+    std::string Status;  // RUNNER_STATUS of the emulator
+    std::string Signal;  // RUNNER_SIGNAL of the emulator
+    std::string Shown;   // what the runner says before it waits for Enter, "" for nothing
+};
+
+TEST_F(RunnerTest, ALaunchThatFailsIsShownAndTheMenuWaitsForEnter) {
+    const std::vector<FailedLaunchCase> cases = {
+        {"the game ends well", "GB97.Exe", "0", "", ""},
+        {"a status", "GB97.Exe", "1", "", "cartgo: gb97 ended with status 1\n"},
+        {"a high status", "GB97.Exe", "255", "", "cartgo: gb97 ended with status 255\n"},
+        {"a signal", "GB97.Exe", "0", "9", "cartgo: gb97 was ended by signal 9 (Killed)\n"},
+        {"an absolute path", "$DIR/emu/mgba", "3", "", "cartgo: $DIR/emu/mgba ended with status 3\n"},
+        {"control bytes in its name", "$DIR/e\x1b]0;x\x07\x9b\xc2\x85mu/mgba", "1", "",
+         "cartgo: $DIR/e?]0;x???mu/mgba ended with status 1\n"},
+        {"no such program", "MISSING.EXE", "0", "",
+         "Bad command or file name\ncartgo: MISSING.EXE could not be started: No such file or directory\n"},
+        {"not executable", "$DIR/emu/plain", "0", "",
+         "Bad command or file name\ncartgo: $DIR/emu/plain could not be started: Permission denied\n"},
+        {"no program format", "$DIR/emu/text", "0", "",
+         "Bad command or file name\ncartgo: $DIR/emu/text could not be started: Exec format error\n"},
+    };
+    WriteLoopBatchFile();
+    Install(bin / "cartsel");
+    Install(roms / "gb97");
+    Install(dir / "emu" / "mgba");
+    Install(dir / "e\x1b]0;x\x07\x9b\xc2\x85mu" / "mgba");
+    Install(dir / "emu" / "plain", fs::perms::owner_read | fs::perms::owner_write);
+    dir.Write("emu/text", "no program at all\n");
+    fs::permissions(dir / "emu" / "text", fs::perms::owner_all);
+    WriteWholeFile(roms / "tetris.gb", "cartridge");
+    for (const FailedLaunchCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::string emu = c.Emu;
+        ReplaceAll(emu, "$DIR", dir.Path().string());
+        WriteLaunchBatchFile(emu, "", "TETRIS.GB");
+        setenv("RUNNER_STATUS", c.Status.c_str(), 1);
+        if (c.Signal.empty()) {
+            unsetenv("RUNNER_SIGNAL");
+        } else {
+            setenv("RUNNER_SIGNAL", c.Signal.c_str(), 1);
+        }
+        Codes("1\n2\n");
+        fs::remove(dir / "log");
+        EXPECT_EQ(RunLoopIn(roms, {}), 2);
+        const std::string transcript = Transcript();
+        const std::string menu = "run $DIR/bin/cartsel\n";
+        const std::size_t second = transcript.rfind(menu);
+        ASSERT_NE(second, std::string::npos) << transcript;
+        const std::size_t first = transcript.find(menu);
+        ASSERT_LT(first, second) << transcript;
+        // Between the two visits of the menu: Cls, the emulator's own line when it ran, then the report.
+        std::string between = transcript.substr(first + menu.size(), second - first - menu.size());
+        ASSERT_EQ(between.rfind("[Cls]\n", 0), 0U) << transcript;
+        between.erase(0, 6);
+        if (between.rfind("run ", 0) == 0) between.erase(0, between.find('\n') + 1);
+        EXPECT_EQ(between, c.Shown.empty() ? "" : c.Shown + "[Enter]\n");
+    }
+}
+
+TEST_F(RunnerTest, TheMenusOwnExitCodesAreNoFailure) {
+    WriteLoopBatchFile();
+    Install(bin / "cartsel");
+    for (const char* code : {"2", "3", "5", "255"}) {
+        SCOPED_TRACE(code);
+        Codes(std::string(code) + "\n");
+        fs::remove(dir / "log");
+        EXPECT_EQ(RunLoopIn(roms, {}), std::atoi(code));
+        EXPECT_EQ(Transcript(), "[Cls]\nrun $DIR/bin/cartsel\n");
+    }
+}
+
+// ---- Call -----------------------------------------------------------------------------------------------
+
+TEST_F(RunnerTest, ABatchFileThatCallsItselfStopsAtTheNestingLimit) {
+    WriteWholeFile(roms / "self.bat", "@Echo Off\r\nEcho in\r\nCall self.bat\r\nEcho never\r\n");
+    EXPECT_EQ(RunBatchHere("self.bat", {}), BatchRefusedStatus);
+    std::string expected;
+    for (std::size_t depth = 0; depth < CallDepthLimit; ++depth)
+        expected += "in\n";
+    expected += "cartgo: Call nested deeper than 16 batch files at 'self.bat'; the run stops\n";
+    EXPECT_EQ(Transcript(), expected);
+}
+
+TEST_F(RunnerTest, CallsUpToTheNestingLimitRunToTheirEnds) {
+    // Each level calls the next and says so on its way back.
+    for (std::size_t level = 1; level < CallDepthLimit; ++level) {
+        WriteWholeFile(roms / ("L" + std::to_string(level) + ".BAT"),
+                       "@Echo Off\r\nCall L" + std::to_string(level + 1) + ".BAT\r\nEcho back " +
+                           std::to_string(level) + "\r\n");
+    }
+    WriteWholeFile(roms / ("L" + std::to_string(CallDepthLimit) + ".BAT"), "@Echo Off\r\nEcho deepest\r\n");
+    EXPECT_EQ(RunBatchHere("L1.BAT", {}), 0);
+    std::string expected = "deepest\n";
+    for (std::size_t level = CallDepthLimit - 1; level >= 1; --level)
+        expected += "back " + std::to_string(level) + "\n";
+    EXPECT_EQ(Transcript(), expected);
+}
+
+// ---- Names in messages ------------------------------------------------------------------------------
+
+TEST(PrintableNameTest, EveryControlATerminalCouldActOnIsShownAsAQuestionMark) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/usr/games/mgba", "/usr/games/mgba"},
+        {"Game Boy/Pok\xc3\xa9mon.gb", "Game Boy/Pok\xc3\xa9mon.gb"},  // UTF-8 letters stay
+        {"\xe2\x96\x91 \xf0\x9f\x8e\xae", "\xe2\x96\x91 \xf0\x9f\x8e\xae"},
+        {"a\x1b[2Jb", "a?[2Jb"},
+        {"\x07\x08\t\n\r", "?????"},
+        {std::string("nul\0x", 5), "nul?x"},
+        {"del\x7f", "del?"},
+        {"c1 \x9b"
+         "2J \x85 \x80",
+         "c1 ?2J ? ?"},  // C1 as single bytes
+        {"utf-8 c1 \xc2\x9b"
+         "2J",
+         "utf-8 c1 ?2J"},                            // C1 written in UTF-8
+        {"latin-1 \xe9t\xe9", "latin-1 \xe9t\xe9"},  // no control in an 8-bit code either
+        {"cut \xe2\x96", "cut \xe2?"},
+    };
+    for (const auto& [name, shown] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(name));
+        EXPECT_EQ(PrintableName(name), shown);
     }
 }
 
