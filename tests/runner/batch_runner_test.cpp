@@ -372,6 +372,8 @@ TEST_F(RunnerTest, TheLaunchFindsTheEmulatorAndTheFolderInTheSpellingTheUserType
             std::ofstream(top / "x" / name, std::ios::app | std::ios::binary)
                 << "\n#tag:" << (std::string(name) == "mgba" ? "typed" : "twin") << "\n";
         }
+        fs::create_directories(top / "Game" / "roms");
+        fs::create_directories(top / "GAME" / "ROMS");
         WriteWholeFile(top / "Game" / "roms" / "tetris.gb", CartridgeImage({"TETRIS", 0x00, 0x00}));
         WriteWholeFile(top / "GAME" / "ROMS" / "tetris.gb", CartridgeImage({"TWIN", 0x00, 0x00}));
     }
@@ -408,6 +410,8 @@ TEST_F(RunnerTest, TheLaunchFindsTheEmulatorAndTheFolderInTheSpellingTheUserType
             if (!typedFirst) GTEST_SKIP() << "the host's name mapper does not keep the typed spelling yet";
         }
         WriteLaunchBatchFile(emu, romDir, "TETRIS.GB");
+        // cartgo is another process: it knows the words only from its own command line.
+        SetCommandLine((bin / "cartsel").string(), 0, nullptr);
         Codes("1\n2\n");
         fs::remove(dir / "log");
         EXPECT_EQ(RunLoopIn(roms, words), 2);

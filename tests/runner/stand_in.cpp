@@ -64,12 +64,16 @@ std::string Title(const std::string& path) {
     return " <" + title + ">";
 }
 
+// The tag appended to this copy of the program: the last line of the file, when it is one.
 std::string OwnTag() {
+    constexpr std::size_t LongestTag = 32;
     const std::string self = WholeFile("/proc/self/exe");
     const std::size_t mark = self.rfind(TagMark);
-    if (mark == std::string::npos) return "";
-    std::string tag = self.substr(mark + TagMark.size());
-    if (!tag.empty() && tag.back() == '\n') tag.pop_back();
+    if (mark == std::string::npos || self.back() != '\n') return "";
+    const std::string tag = self.substr(mark + TagMark.size(), self.size() - 1 - mark - TagMark.size());
+    if (tag.empty() || tag.size() > LongestTag ||
+        tag.find_first_of(std::string("\n\0", 2)) != std::string::npos)
+        return "";
     return " #" + tag;
 }
 
