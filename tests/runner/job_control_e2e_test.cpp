@@ -221,25 +221,34 @@ TEST_F(JobControlTest, CtrlCInATerminalGameEndsTheGameButNotTheLoop) {
 
 // ---- Signals to cartgo ---------------------------------------------------------------------------------
 
+enum class Phase { Menu, Game, FailureShown };
+
 struct EndingCase {
     int Signal;
-    bool DuringGame;
+    Phase During;
 };
 
 TEST_F(JobControlTest, ASignalToCartgoEndsTheRunningProgramAndThenCartgoLeavingNoProcess) {
     const std::vector<EndingCase> cases = {
-        {SIGTERM, false}, {SIGTERM, true}, {SIGHUP, false}, {SIGHUP, true}, {SIGINT, false}, {SIGINT, true},
+        {SIGTERM, Phase::Menu}, {SIGTERM, Phase::Game},        {SIGTERM, Phase::FailureShown},
+        {SIGHUP, Phase::Menu},  {SIGHUP, Phase::Game},         {SIGINT, Phase::Menu},
+        {SIGINT, Phase::Game},  {SIGINT, Phase::FailureShown},
     };
+    const std::vector<std::string> phaseNames = {" during the menu", " during a game",
+                                                 " while a failed launch is shown"};
     for (const EndingCase& c : cases) {
-        SCOPED_TRACE(std::string(strsignal(c.Signal)) +
-                     (c.DuringGame ? " during a game" : " during the menu"));
-        TmuxSession session({(bin / "cartgo").string()}, Options());
+        SCOPED_TRACE(std::string(strsignal(c.Signal)) + phaseNames[static_cast<std::size_t>(c.During)]);
+        TmuxOptions options = Options(c.During == Phase::Game);
+        if (c.During == Phase::FailureShown) options.Environment.emplace_back("RUNNER_STATUS", "1");
+        TmuxSession session({(bin / "cartgo").string()}, options);
         ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
         const int cartgo = session.ProgramPid();
         int running = OnlyChild(cartgo);
-        if (c.DuringGame) {
+        if (c.During != Phase::Menu) {
             TmuxSession::Settle();
             session.SendKeys({"Enter"});
+        }
+        if (c.During == Phase::Game) {
             ASSERT_TRUE(session.WaitForText(Playing)) << session.Capture();
             running = 0;
             ASSERT_TRUE(Eventually([&] {
@@ -247,6 +256,10 @@ TEST_F(JobControlTest, ASignalToCartgoEndsTheRunningProgramAndThenCartgoLeavingN
                 running = children.size() == 1 ? children.front() : 0;
                 return running != 0 && StateOf(running) == 'S';
             }));
+        }
+        if (c.During == Phase::FailureShown) {
+            ASSERT_TRUE(session.WaitForText("Press Enter to return to the menu.")) << session.Capture();
+            ASSERT_TRUE(Eventually([&] { return ChildrenOf(cartgo).empty() && StateOf(cartgo) == 'S'; }));
         }
         ASSERT_NE(running, 0);
         ASSERT_TRUE(session.Signal(c.Signal));
