@@ -264,7 +264,7 @@ class Interpreter {
     }
 
     void EchoCommand(std::string_view statement) {
-        std::string prompt = CurrentDirectory();
+        std::string prompt = PrintableName(CurrentDirectory());
         prompt += '>';
         prompt += statement;
         Say(prompt);

@@ -768,6 +768,17 @@ TEST(PrintableNameTest, EveryControlATerminalCouldActOnIsShownAsAQuestionMark) {
     }
 }
 
+TEST_F(RunnerTest, TheEchoedPromptShowsControlBytesOfTheFolderAsQuestionMarks) {
+    const fs::path folder = dir /
+                            "e\x1b]0;x\x07\x9b"
+                            "f";
+    fs::create_directories(folder);
+    WriteWholeFile(folder / "echo.bat", "Echo hi\r\n");
+    InDirectory in(folder);
+    EXPECT_EQ(RunBatchFile(BatchRun{"echo.bat", "echo.bat", {}, "", Console()}), 0);
+    EXPECT_EQ(Transcript(), "$DIR/e?]0;x??f>Echo hi\nhi\n");
+}
+
 // ---- The statements ----------------------------------------------------------------------------------
 
 TEST_F(RunnerTest, StatementsOfTheBatchLanguage) {
