@@ -4,14 +4,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "host/dos.h"
+#include "host/process.h"
 #include "runner/batch_runner.h"
-#include "runner/host_programs.h"
 
 namespace {
 
@@ -52,15 +55,26 @@ std::string BatchPath(std::string_view base) {
 
 // ---- Stand-ins of the host side ------------------------------------------------------------------------
 
-void ResetDirectoryCaches() {
+// Asked before every line the interpreter runs.
+bool RunnerEndRequested() {
     if (++Run.LinesRun > LineBudget) throw LineBudgetSpent{};
+    return false;
 }
+bool RunnerHungUp() {
+    return false;
+}
+void ResetRunnerEndRequest() {}
+void StartRunnerSignals() {}
 
-std::optional<std::string> FindProgram(std::string_view dosName, const SearchPlaces&) {
+void SetCommandLine(std::string_view, int, const char* const*) {}
+
+FoundProgram FindProgram(std::string_view dosName, const SearchPlaces&) {
     const std::string base = BaseName(dosName);
+    FoundProgram found;
+    found.Problem = "No such file or directory";
     if (base == "CARTSEL" || base == "GB97" || base == "GAME")
-        return std::string(FakeProgramDirectory) + base;
-    return std::nullopt;
+        found.HostPath = std::string(FakeProgramDirectory) + base;
+    return found;
 }
 
 std::optional<std::string> FindBatchFile(std::string_view dosName, const SearchPlaces&) {
@@ -73,20 +87,54 @@ std::optional<std::string> FindBatchFile(std::string_view dosName, const SearchP
 
 std::optional<std::string> ExistingHostPath(std::string_view dosPath) {
     if (fuzz::Upper(dosPath) == "TETRIS.GB") return std::string(FakeProgramDirectory) + "tetris.gb";
+    if (fuzz::Upper(dosPath) == "-H.GB") return std::string("-h.gb");
     return std::nullopt;
+}
+
+BatchFileText ReadBatchFile(const std::string& hostPath) {
+    BatchFileText text;
+    std::ifstream in(hostPath, std::ios::binary);
+    if (!in) {
+        text.Problem = BatchFileProblem::Missing;
+        text.Reason = "No such file or directory";
+        return text;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    text.Bytes = bytes.str();
+    return text;
 }
 
 ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::string>& arguments) {
     fuzz::Expect(hostPath.rfind(FakeProgramDirectory, 0) == 0, "a program was started that was never found");
-    for (const std::string& argument : arguments)
+    for (const std::string& argument : arguments) {
         fuzz::Expect(!argument.empty(), "an empty argument was passed");
+        fuzz::Expect(argument != "-h.gb", "a cartridge path was passed as an option");
+    }
     ++Run.ProgramsRun;
     ProgramOutcome outcome;
     outcome.Started = true;
     if (!Run.ExitCodes.empty()) {
         outcome.Status = Run.ExitCodes[Run.NextExitCode++ % Run.ExitCodes.size()];
+        outcome.ExitCode = outcome.Status;
     }
     return outcome;
+}
+
+std::string SignalDescription(int) {
+    return "signal";
+}
+void WriteStandardOutput(std::string_view) {}
+void WriteStandardError(std::string_view) {}
+bool StandardOutputIsTerminal() {
+    return false;
+}
+bool StandardInputIsTerminal() {
+    return false;
+}
+void WaitForEnter() {}
+std::string CurrentDirectory() {
+    return "/nonexistent";
 }
 
 // ---- The target ------------------------------------------------------------------------------------------
@@ -128,11 +176,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Expect(Run.OutputBytes < OutputLimit * 64, "the interpreter writes without end");
     };
     batch.Console.Clear = [] {};
+    batch.Console.Report = batch.Console.Write;
+    batch.Console.Acknowledge = [] {};
     try {
         const int status = RunBatchFile(batch);
         fuzz::Expect(status >= 0 && status <= 255, "exit status out of range");
         if (Run.ProgramsRun == 0)
-            fuzz::Expect(status == 0 || status == ProgramNotFoundStatus, "status without a program");
+            fuzz::Expect(status == 0 || status == ProgramNotFoundStatus || status == BatchRefusedStatus,
+                         "status without a program");
     } catch (const LineBudgetSpent&) {
     }
     return 0;

@@ -1,16 +1,17 @@
 // The statements of the two batch files the menu writes, run as the DOS command interpreter runs them.
 #include "runner/batch_runner.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "common/text.h"
-#include "runner/host_programs.h"
+#include "host/dos.h"
+#include "host/process.h"
+
+#ifndef CARTAVO_VERSION
+#define CARTAVO_VERSION "(development build)"
+#endif
 
 namespace {
 
@@ -74,18 +75,51 @@ std::vector<Word> SplitWords(std::string_view text) {
     return words;
 }
 
+// "." for a path without a directory: the current one.
 std::string Directory(const std::string& hostPath) {
     const std::size_t slash = hostPath.rfind('/');
-    if (slash == std::string::npos) return {};
+    if (slash == std::string::npos) return ".";
     return slash == 0 ? std::string("/") : hostPath.substr(0, slash);
 }
 
+std::string AbsolutePath(const std::string& hostPath) {
+    if (!hostPath.empty() && hostPath.front() == '/') return hostPath;
+    const std::string current = CurrentDirectory();
+    return current.empty() ? hostPath : current + (current.back() == '/' ? "" : "/") + hostPath;
+}
+
+std::string OctalMode(unsigned mode) {
+    std::string digits;
+    for (int shift = 9; shift >= 0; shift -= 3)
+        digits += static_cast<char>('0' + ((mode >> shift) & 7U));
+    return digits;
+}
+
+// Why a batch file is not run, or nothing when it may be.
+std::optional<std::string> Refusal(const BatchFileText& text, const std::string& hostPath) {
+    const std::string name = "'" + PrintableName(AbsolutePath(hostPath)) + "'";
+    switch (text.Problem) {
+        case BatchFileProblem::None:
+            return std::nullopt;
+        case BatchFileProblem::Missing:
+        case BatchFileProblem::Unreadable:
+            return "cannot read " + name + ": " + text.Reason;
+        case BatchFileProblem::SymbolicLink:
+            return "not running " + name + ": it is a symbolic link";
+        case BatchFileProblem::NotRegularFile:
+            return "not running " + name + ": it is not a regular file";
+        case BatchFileProblem::ForeignOwner:
+            return "not running " + name + ": it belongs to another user (user id " +
+                   std::to_string(text.Owner) + "); only your own and root's batch files are run";
+        case BatchFileProblem::WritableByOthers:
+            return "not running " + name + ": others than its owner may change it (mode " +
+                   OctalMode(text.Mode) + "); 'chmod go-w' on it lets it run";
+    }
+    return std::nullopt;
+}
+
 // The lines up to the end-of-file mark, each without its CR LF.
-std::optional<std::vector<std::string>> ReadBatchLines(const std::string& hostPath) {
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+std::vector<std::string> BatchLines(std::string bytes) {
     const std::size_t mark = bytes.find(EndOfFileMark);
     if (mark != std::string::npos) bytes.resize(mark);
     std::vector<std::string> lines;
@@ -101,6 +135,12 @@ std::optional<std::vector<std::string>> ReadBatchLines(const std::string& hostPa
     return lines;
 }
 
+// A path the program would take for an option is given in a form it cannot.
+std::string NotAnOption(std::string hostPath) {
+    if (!hostPath.empty() && hostPath.front() == '-') hostPath.insert(0, "./");
+    return hostPath;
+}
+
 struct Frame {
     std::vector<std::string> Lines;
     std::size_t Next = 0;
@@ -113,13 +153,12 @@ class Interpreter {
     explicit Interpreter(const BatchRun& run) : run_(run) {}
 
     int Run() {
-        std::optional<std::vector<std::string>> lines = ReadBatchLines(run_.BatchFile);
-        if (!lines) {
-            Say(BadCommand);
-            return ProgramNotFoundStatus;
-        }
+        std::optional<std::vector<std::string>> lines = TrustedLines(run_.BatchFile);
+        if (!lines) return stopStatus_;
         PushFrame(std::move(*lines), run_.BatchFile, run_.Name, run_.Arguments);
         while (!frames_.empty()) {
+            if (RunnerEndRequested()) Stop(RunnerSignalledStatus);
+            if (stopped_) return stopStatus_;
             Frame& frame = frames_.back();
             if (frame.Next >= frame.Lines.size()) {
                 frames_.pop_back();
@@ -129,10 +168,42 @@ class Interpreter {
             const std::string line = frame.Lines[frame.Next++];
             ExecuteLine(line);
         }
+        if (RunnerEndRequested()) return RunnerSignalledStatus;
         return lastProgramMissing_ ? ProgramNotFoundStatus : errorLevel_;
     }
 
    private:
+    void Stop(int status) {
+        if (!stopped_) stopStatus_ = status;
+        stopped_ = true;
+    }
+
+    void Complain(std::string_view message) {
+        std::string line = "cartgo: ";
+        line += message;
+        line += '\n';
+        run_.Console.Report(line);
+    }
+
+    // The lines of a batch file that may be run; otherwise the user is told why, and the run stops.
+    std::optional<std::vector<std::string>> TrustedLines(const std::string& hostPath) {
+        BatchFileText text = ReadBatchFile(hostPath);
+        if (const std::optional<std::string> refusal = Refusal(text, hostPath)) {
+            Complain(*refusal);
+            Stop(BatchRefusedStatus);
+            return std::nullopt;
+        }
+        return BatchLines(std::move(text.Bytes));
+    }
+
+    // A program started by a called batch file, the launch of a game: when it fails the user is shown
+    // why, and the menu does not come back over it at once.
+    bool Launching() const { return frames_.size() > 1; }
+
+    void LaunchFailed(std::string_view message) {
+        Complain(message);
+        run_.Console.Acknowledge();
+    }
     void PushFrame(std::vector<std::string> lines, const std::string& hostPath, std::string_view name,
                    const std::vector<std::string>& arguments) {
         Frame frame;
@@ -156,6 +227,13 @@ class Interpreter {
     }
 
     SearchPlaces Places() const { return SearchPlaces{frames_.back().Directory, run_.SearchPath}; }
+
+    // Whether the word holds a parameter of the batch file.
+    static bool HasParameter(std::string_view word) {
+        for (std::size_t i = 0; i + 1 < word.size(); ++i)
+            if (word[i] == '%' && word[i + 1] >= '0' && word[i + 1] <= '9') return true;
+        return false;
+    }
 
     // %0 to %9 by the parameters of the running batch file; any other "%" stays as it is.
     std::string Substitute(std::string_view text) const {
@@ -186,8 +264,7 @@ class Interpreter {
     }
 
     void EchoCommand(std::string_view statement) {
-        std::array<char, 4096> directory{};
-        std::string prompt = getcwd(directory.data(), directory.size()) != nullptr ? directory.data() : "";
+        std::string prompt = PrintableName(CurrentDirectory());
         prompt += '>';
         prompt += statement;
         Say(prompt);
@@ -305,11 +382,14 @@ class Interpreter {
             RunProgramStatement(text);
             return;
         }
-        std::optional<std::vector<std::string>> lines = ReadBatchLines(*hostPath);
-        if (!lines) {
-            ProgramMissing();
+        if (frames_.size() >= CallDepthLimit) {
+            Complain("Call nested deeper than " + std::to_string(CallDepthLimit) + " batch files at '" +
+                     PrintableName(typed) + "'; the run stops");
+            Stop(BatchRefusedStatus);
             return;
         }
+        std::optional<std::vector<std::string>> lines = TrustedLines(*hostPath);
+        if (!lines) return;
         std::vector<std::string> arguments;
         for (std::size_t i = 1; i < words.size(); ++i) {
             std::string argument = Substitute(text.substr(words[i].Start, words[i].End - words[i].Start));
@@ -321,7 +401,8 @@ class Interpreter {
     // The program and its arguments are taken word by word, a parameter always as one word whatever
     // it holds, and handed to the program without a shell: nothing in a name or a parameter can become
     // a command. An argument that names an existing DOS path (a cartridge alias, say) goes over as its
-    // host path.
+    // host path, never in a form the program could take for an option; a parameter the user gave as a
+    // switch ("-H") goes over as typed.
     void RunProgramStatement(std::string_view statement) {
         const std::vector<Word> words = SplitWords(statement);
         if (words.empty()) return;
@@ -331,16 +412,21 @@ class Interpreter {
         // A line without parameters, such as the launch line, may name a host program or a cartridge
         // path with blanks in it: the shortest run of words that names a program is the program, and
         // the rest, when it names an existing path as a whole, is its one argument.
-        const bool literal = statement.find('%') == std::string_view::npos;
+        const bool literal = !HasParameter(statement);
 
         std::size_t programWords = 1;
-        std::optional<std::string> program = FindProgram(Substitute(wordText(words[0])), Places());
-        for (std::size_t k = 1; !program && literal && k < words.size(); ++k) {
-            program = FindProgram(statement.substr(0, words[k].End), Places());
+        const std::string programName = Substitute(wordText(words[0]));
+        FoundProgram program = FindProgram(programName, Places());
+        for (std::size_t k = 1; !program.HostPath && literal && k < words.size(); ++k) {
+            FoundProgram longer = FindProgram(statement.substr(0, words[k].End), Places());
+            if (!longer.HostPath) continue;
+            program = std::move(longer);
             programWords = k + 1;
         }
-        if (!program) {
+        if (!program.HostPath) {
             ProgramMissing();
+            if (Launching())
+                LaunchFailed(PrintableName(programName) + " could not be started: " + program.Problem);
             return;
         }
 
@@ -349,24 +435,39 @@ class Interpreter {
         bool tailTaken = false;
         if (literal && tail.find_first_of(" \t") != std::string_view::npos) {
             if (std::optional<std::string> hostPath = ExistingHostPath(tail)) {
-                arguments.push_back(std::move(*hostPath));
+                arguments.push_back(NotAnOption(std::move(*hostPath)));
                 tailTaken = true;
             }
         }
         for (std::size_t i = programWords; !tailTaken && i < words.size(); ++i) {
-            std::string argument = Substitute(wordText(words[i]));
+            const std::string_view written = wordText(words[i]);
+            std::string argument = Substitute(written);
             if (argument.empty()) continue;
+            if (HasParameter(written) && argument.front() == '-') {
+                arguments.push_back(std::move(argument));
+                continue;
+            }
             std::optional<std::string> hostPath = ExistingHostPath(argument);
-            arguments.push_back(hostPath ? std::move(*hostPath) : std::move(argument));
+            arguments.push_back(hostPath ? NotAnOption(std::move(*hostPath)) : std::move(argument));
         }
 
-        const ProgramOutcome outcome = RunProgram(*program, arguments);
+        const std::string hostPath = NotAnOption(*program.HostPath);
+        const ProgramOutcome outcome = RunProgram(hostPath, arguments);
         if (!outcome.Started) {
             ProgramMissing();
+            if (Launching() && !RunnerEndRequested())
+                LaunchFailed(PrintableName(hostPath) + " could not be started: " + outcome.StartProblem);
             return;
         }
         errorLevel_ = outcome.Status;
         lastProgramMissing_ = false;
+        if (!Launching() || RunnerEndRequested()) return;
+        if (outcome.Signalled && !outcome.SignalFromTerminal) {
+            LaunchFailed(PrintableName(hostPath) + " was ended by signal " + std::to_string(outcome.Signal) +
+                         " (" + SignalDescription(outcome.Signal) + ")");
+        } else if (!outcome.Signalled && outcome.ExitCode != 0) {
+            LaunchFailed(PrintableName(hostPath) + " ended with status " + std::to_string(outcome.ExitCode));
+        }
     }
 
     static constexpr int ErrorLevelLimit = 1000;
@@ -376,23 +477,95 @@ class Interpreter {
     int errorLevel_ = 0;
     bool lastProgramMissing_ = false;
     bool echoOn_ = true;
+    bool stopped_ = false;
+    int stopStatus_ = 0;
 };
 
-void WriteAll(int descriptor, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = write(descriptor, text.data(), text.size());
-        if (written <= 0) return;
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
+constexpr std::string_view PressEnter = "Press Enter to return to the menu.";
+
+constexpr std::string_view Usage =
+    "Usage: cartgo [PARAMETER]...\n"
+    "Run the Cartavo menu of Game Boy cartridges in a loop: the menu (cartsel) lists the cartridges of a\n"
+    "folder, the emulator starts with the one chosen, and the menu comes back when the game ends.\n"
+    "\n"
+    "cartgo runs CARTGO.BAT from its own folder and hands up to nine PARAMETERs to the menu:\n"
+    "  -Emu:PROGRAM     the emulator: a path, or a name found in the current folder or on PATH\n"
+    "                   (default: GB97.Exe in the current folder)\n"
+    "  -RomDir:FOLDER   the folder of the cartridges (default: the current folder)\n"
+    "  -CreateBatch     write CARTGO.BAT anew beside the menu, then stop\n"
+    "  /?, -?, /H, -H   the menu's help screen (as the first word)\n"
+    "  --help           display this help and exit\n"
+    "  --version        output version information and exit\n"
+    "\n"
+    "The launch file TmpBatch.Bat is written to the current folder. CARTGO.BAT and TmpBatch.Bat are run\n"
+    "only when they belong to you or root and no one else may change them.\n"
+    "\n"
+    "Exit status: 2 when the menu was left, 3 after its help or an error screen, 255 after a signal,\n"
+    "126 when a batch file was not run, 127 when the menu could not be found; otherwise the menu's own.\n"
+    "\n"
+    "Example: cd ~/roms && cartgo -Emu:/usr/games/mgba\n";
+
+constexpr std::string_view Version = "cartgo (Cartavo) " CARTAVO_VERSION
+                                     "\n"
+                                     "The batch runner of the Cartavo menu for Game Boy emulators.\n";
+
+// Bytes a terminal takes for the start of a UTF-8 character of that many bytes, 0 for none.
+std::size_t Utf8SequenceLength(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+bool IsContinuation(unsigned char c) {
+    return c >= 0x80 && c <= 0xBF;
 }
 
 }  // namespace
 
+std::string PrintableName(std::string_view name) {
+    std::string shown;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
+            shown += '?';
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            shown += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        std::size_t length = Utf8SequenceLength(c);
+        for (std::size_t k = 1; length != 0 && k < length; ++k)
+            if (i + k >= name.size() || !IsContinuation(static_cast<unsigned char>(name[i + k]))) length = 0;
+        if (length == 0) {
+            // A byte of no character: a terminal in an 8-bit code shows it as a letter.
+            shown += static_cast<char>(c);
+            ++i;
+        } else if (c == 0xC2 && static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
+            shown += '?';  // U+0080 to U+009F: the C1 controls written in UTF-8
+            i += length;
+        } else {
+            shown.append(name.substr(i, length));
+            i += length;
+        }
+    }
+    return shown;
+}
+
 RunnerConsole StandardConsole() {
     return RunnerConsole{
-        [](std::string_view text) { WriteAll(STDOUT_FILENO, text); },
+        [](std::string_view text) { WriteStandardOutput(text); },
         [] {
-            if (isatty(STDOUT_FILENO)) WriteAll(STDOUT_FILENO, ClearTerminal);
+            if (StandardOutputIsTerminal()) WriteStandardOutput(ClearTerminal);
+        },
+        [](std::string_view text) { WriteStandardError(text); },
+        [] {
+            if (!StandardInputIsTerminal()) return;
+            WriteStandardError(PressEnter);
+            WaitForEnter();
         },
     };
 }
@@ -404,6 +577,13 @@ int RunBatchFile(const BatchRun& run) {
 int RunLoop(const std::string& programDirectory, const std::vector<std::string>& arguments,
             const std::string& searchPath, const RunnerConsole& console) {
     const std::string directory = programDirectory.empty() ? std::string(".") : programDirectory;
+    // The host maps the names of the launch line as it maps them for the menu, which is given the same
+    // words: a path the user typed is found in the spelling typed.
+    std::vector<const char*> words;
+    for (const std::string& argument : arguments)
+        words.push_back(argument.c_str());
+    SetCommandLine(directory + "/cartgo", static_cast<int>(words.size()), words.data());
+
     std::vector<std::string> parameters = arguments;
     if (parameters.size() > HighestParameter) parameters.resize(HighestParameter);
 
@@ -414,12 +594,31 @@ int RunLoop(const std::string& programDirectory, const std::vector<std::string>&
         return RunBatchFile(run);
     }
     // The menu puts a missing CARTGO.BAT back itself and tells the user to start again.
-    const std::optional<std::string> menu =
-        FindProgram(directory + "/" + std::string(MenuName), SearchPlaces{});
-    if (menu) {
-        const ProgramOutcome outcome = RunProgram(*menu, parameters);
+    const FoundProgram menu = FindProgram(directory + "/" + std::string(MenuName), SearchPlaces{});
+    if (menu.HostPath) {
+        const ProgramOutcome outcome = RunProgram(*menu.HostPath, parameters);
+        if (RunnerEndRequested()) return RunnerSignalledStatus;
         if (outcome.Started) return outcome.Status;
     }
     console.Write(std::string(BadCommand) + "\n");
     return ProgramNotFoundStatus;
+}
+
+int RunCartgo(const std::string& executable, const std::vector<std::string>& arguments,
+              const std::string& searchPath) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--help") {
+            WriteStandardOutput(Usage);
+            return 0;
+        }
+        if (argument == "--version") {
+            WriteStandardOutput(Version);
+            return 0;
+        }
+    }
+    StartRunnerSignals();
+    const std::size_t slash = executable.rfind('/');
+    const std::string directory =
+        slash == std::string::npos ? std::string(".") : executable.substr(0, slash == 0 ? 1 : slash);
+    return RunLoop(directory, arguments, searchPath);
 }

@@ -6,18 +6,30 @@
 #include <string_view>
 #include <vector>
 
-// Where the interpreter's own output goes: Echo lines and its messages, and Cls.
+// Where the interpreter's output goes.
 struct RunnerConsole {
-    std::function<void(std::string_view)> Write;
-    std::function<void()> Clear;
+    std::function<void(std::string_view)> Write;   // Echo lines and the DOS messages
+    std::function<void()> Clear;                   // Cls
+    std::function<void(std::string_view)> Report;  // the runner's own messages ("cartgo: ...")
+    // After a launch that failed: lets the user read what happened before the menu comes back.
+    std::function<void()> Acknowledge;
 };
-// Standard output; Cls clears it when it is a terminal. Nothing else about the terminal is touched.
+// Standard output, and standard error for the runner's own messages; Cls clears the terminal, and the
+// acknowledgement waits for Enter, only where they are a terminal. Nothing else about the terminal is
+// touched.
 RunnerConsole StandardConsole();
 
 constexpr int HighestParameter = 9;
 // The exit status when the last program could not be found, as a POSIX shell gives it. Inside the batch
 // file ErrorLevel stays as it was, as on DOS.
 constexpr int ProgramNotFoundStatus = 127;
+// The exit status when a batch file was not run because it cannot be trusted, or Call went too deep.
+constexpr int BatchRefusedStatus = 126;
+// The exit status after a signal asked the runner to end.
+constexpr int RunnerSignalledStatus = 255;
+// How many batch files may be running at once, one calling the next: a loop batch file that calls
+// itself must not take memory without end.
+constexpr std::size_t CallDepthLimit = 16;
 
 struct BatchRun {
     std::string BatchFile;               // host path of the batch file
@@ -27,11 +39,21 @@ struct BatchRun {
     RunnerConsole Console = StandardConsole();
 };
 
-// Runs the batch file to its end: the last ErrorLevel, or ProgramNotFoundStatus when the last program
-// named could not be started.
+// Runs the batch file to its end: the last ErrorLevel, ProgramNotFoundStatus when the last program
+// named could not be started, BatchRefusedStatus when a batch file was refused, RunnerSignalledStatus
+// after a signal.
 int RunBatchFile(const BatchRun& run);
 
-// The runner's start: CARTGO.BAT beside the executable in the given directory, with the user's arguments.
-// Without it, the menu beside it is started once, so that it writes CARTGO.BAT and says so.
+// The runner's start: CARTGO.BAT beside the executable in the given directory, with the user's arguments,
+// which the host layer also learns as the words of the command line. Without CARTGO.BAT, the menu beside
+// it is started once, so that it writes CARTGO.BAT and says so.
 int RunLoop(const std::string& programDirectory, const std::vector<std::string>& arguments,
             const std::string& searchPath, const RunnerConsole& console = StandardConsole());
+
+// The whole of cartgo: --help and --version, the signals, then the loop beside the executable.
+int RunCartgo(const std::string& executable, const std::vector<std::string>& arguments,
+              const std::string& searchPath);
+
+// A host name as it may be shown on a terminal: every byte or character that the terminal could take
+// as a control (C0, DEL, C1) shown as "?".
+std::string PrintableName(std::string_view name);

@@ -127,29 +127,6 @@ TEST_F(LoopTest, EachChosenCartridgeReachesTheEmulatorByItsHostNameAndTheMenuCom
     EXPECT_EQ(ReadWholeFile(bin / "CARTGO.BAT"), ReadWholeFile(BuildDirectory / "CARTGO.BAT"));
 }
 
-TEST_F(LoopTest, CtrlCEndsTheGameButNotTheLoop) {
-    CopyPrograms(bin, true);
-    TmuxOptions options = Options();
-    options.Environment.emplace_back("RUNNER_PAUSE", "1");
-    TmuxSession session({(bin / "cartgo").string()}, options);
-    ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
-    session.SendKeys({"Enter"});
-    ASSERT_TRUE(WaitForGames(1)) << session.Capture();
-    // Ctrl+C in a terminal game reaches the whole foreground group, the runner included. It is sent to
-    // both by hand, since the test's own wrapper shell around the runner would fall to it too.
-    const int runner = session.ProgramPid();
-    std::ifstream childrenList("/proc/" + std::to_string(runner) + "/task/" + std::to_string(runner) +
-                               "/children");
-    int game = 0;
-    ASSERT_TRUE(childrenList >> game);
-    ASSERT_EQ(kill(runner, SIGINT), 0);
-    ASSERT_EQ(kill(game, SIGINT), 0);
-    ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
-    session.SendKeys({"Escape"});
-    EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
-    EXPECT_EQ(session.TerminalModesBefore(), session.TerminalModesAfter());
-}
-
 TEST_F(LoopTest, AMissingLoopBatchFileIsWrittenAndTheUserIsToldToStartAgain) {
     CopyPrograms(bin, false);
     {

@@ -5,8 +5,16 @@
 // RUNNER_CODES    file of exit codes, one a line, taken one per start by the program named RUNNER_MENU
 //                 (its file name, default "cartsel"); when none is left it exits with 2
 // RUNNER_STATUS   exit code of every other program (default 0)
+// RUNNER_SIGNAL   when set, every other program ends by that signal instead
 // RUNNER_TTY      when set, each line also tells whether the terminal came in its normal modes: "{cooked}"
-// RUNNER_PAUSE    when set, every other program waits for a signal (at most 20 s) before it exits
+// RUNNER_TITLES   when set, each line also tells the title bytes of every argument that is a cartridge
+//                 file, and the tag of the program's own file: "<TETRIS>" and "#tag" (see below)
+// RUNNER_PAUSE    when set, every other program shows "stand-in playing" and waits for a signal (at most
+//                 20 s); SIGUSR1 lets it go on as if it had ended by itself
+//
+// A copy of this program can carry a tag after its last byte ("\n#tag:NAME\n"), so that a test can tell
+// which copy ran by the file's content rather than by its name.
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +24,10 @@
 #include <string>
 
 namespace {
+
+constexpr std::streamoff TitleOffset = 0x134;
+constexpr std::size_t TitleLength = 16;
+constexpr std::string_view TagMark = "\n#tag:";
 
 std::string Environment(const char* name, const char* fallback) {
     const char* value = std::getenv(name);
@@ -35,6 +47,36 @@ std::string TerminalModes() {
     return cooked ? " {cooked}" : " {raw}";
 }
 
+std::string WholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The title of a cartridge file the argument names, "" for anything else.
+std::string Title(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.seekg(TitleOffset)) return "";
+    std::string title(TitleLength, '\0');
+    if (!in.read(title.data(), static_cast<std::streamsize>(title.size()))) return "";
+    title.resize(title.find('\0') == std::string::npos ? title.size() : title.find('\0'));
+    return " <" + title + ">";
+}
+
+// The tag appended to this copy of the program: the last line of the file, when it is one.
+std::string OwnTag() {
+    constexpr std::size_t LongestTag = 32;
+    const std::string self = WholeFile("/proc/self/exe");
+    const std::size_t mark = self.rfind(TagMark);
+    if (mark == std::string::npos || self.back() != '\n') return "";
+    const std::string tag = self.substr(mark + TagMark.size(), self.size() - 1 - mark - TagMark.size());
+    if (tag.empty() || tag.size() > LongestTag ||
+        tag.find_first_of(std::string("\n\0", 2)) != std::string::npos)
+        return "";
+    return " #" + tag;
+}
+
 int NextCode(const std::string& codesFile) {
     std::ifstream in(codesFile);
     std::string first;
@@ -46,6 +88,8 @@ int NextCode(const std::string& codesFile) {
     return std::atoi(first.c_str());
 }
 
+void GoOn(int /*signal*/) {}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +99,11 @@ int main(int argc, char** argv) {
         for (int i = 1; i < argc; ++i)
             line += " [" + std::string(argv[i]) + "]";
         if (!Environment("RUNNER_TTY", "").empty()) line += TerminalModes();
+        if (!Environment("RUNNER_TITLES", "").empty()) {
+            for (int i = 1; i < argc; ++i)
+                line += Title(argv[i]);
+            line += OwnTag();
+        }
         std::ofstream(log, std::ios::app) << line << '\n';
     }
     if (FileName(argv[0]) == Environment("RUNNER_MENU", "cartsel")) {
@@ -62,8 +111,17 @@ int main(int argc, char** argv) {
     }
     if (!Environment("RUNNER_PAUSE", "").empty()) {
         constexpr unsigned PauseLimit = 20;
+        signal(SIGUSR1, GoOn);
+        const std::string_view playing = "stand-in playing\n";
+        if (write(STDOUT_FILENO, playing.data(), playing.size()) < 0) return 1;
         alarm(PauseLimit);
         pause();
+    }
+    const std::string signalNumber = Environment("RUNNER_SIGNAL", "");
+    if (!signalNumber.empty()) {
+        const int number = std::atoi(signalNumber.c_str());
+        signal(number, SIG_DFL);
+        kill(getpid(), number);
     }
     return std::atoi(Environment("RUNNER_STATUS", "0").c_str());
 }
