@@ -214,7 +214,7 @@ int ListDirectory(const HostPath& directory) {
                 kind = EntryKind::Directory;
             } else if (type == DT_LNK || type == DT_UNKNOWN) {
                 // Links are followed; a dangling one, like a socket or a device, is no entry for DOS.
-                struct stat status {};
+                struct stat status = {};
                 if (fstatat(fd, rawName, &status, 0) != 0) continue;
                 if (S_ISREG(status.st_mode)) {
                     kind = EntryKind::File;
@@ -254,7 +254,7 @@ bool HasDrive(std::string_view path) {
 std::uint8_t StepIntoDirectory(HostPath& host, std::string_view component) {
     HostPath candidate = host;
     if (!AppendHostComponent(candidate, component)) return 5;
-    struct stat status {};
+    struct stat status = {};
     if (stat(candidate.CStr(), &status) == 0) {
         host = candidate;
         return S_ISDIR(status.st_mode) ? 0 : 3;

@@ -96,7 +96,7 @@ std::uint8_t OpenForInput(const DosPath& path, int& fd) {
         }
         // The listing told the kind of a listed entry; only a mode that can write looks at the file.
         if (!resolved.Listed || mode != 0) {
-            struct stat status {};
+            struct stat status = {};
             std::uint8_t refused = DosOk;
             if (fstat(handle, &status) != 0) {
                 refused = DosErrorOf(errno, IoDirection::Other);
@@ -203,7 +203,7 @@ bool NameTakenByOther(std::string_view newName, const struct stat& self) {
             continue;
         }
         ListingEntryPath(position, entryPath);
-        struct stat status {};
+        struct stat status = {};
         if (stat(entryPath.CStr(), &status) != 0 || !SameFile(status, self)) return true;
     }
     return false;
@@ -234,7 +234,7 @@ void TextRewrite(TextOutput& file, const DosPath& path) {
     if (mapped != DosOk) CheckedFailure(mapped, path.View());
     if (target.NameEmpty) CheckedFailure(DosAccessDenied, path.View());
     // A link is replaced, not written through, so only a real file can refuse as read-only, as on DOS.
-    struct stat status {};
+    struct stat status = {};
     if (lstat(target.Host.CStr(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) CheckedFailure(DosAccessDenied, path.View());
         if (S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0)
@@ -381,7 +381,7 @@ void DeleteFile(const DosPath& path) {
     ResolvedPath resolved;
     const std::uint8_t mapped = ResolveDosPath(path.View(), Freshness::Fresh, resolved);
     if (mapped != DosOk) CheckedFailure(mapped, path.View());
-    struct stat status {};
+    struct stat status = {};
     if (stat(resolved.Host.CStr(), &status) != 0) FailErrno(errno, IoDirection::Other, path.View());
     if (resolved.NameEmpty || S_ISDIR(status.st_mode)) CheckedFailure(DosAccessDenied, path.View());
     if (!S_ISREG(status.st_mode)) CheckedFailure(DosFileNotFound, path.View());
@@ -395,7 +395,7 @@ void RenameFile(const DosPath& oldPath, const DosPath& newPath) {
     ResolvedPath from;
     std::uint8_t mapped = ResolveDosPath(oldPath.View(), Freshness::Fresh, from);
     if (mapped != DosOk) CheckedFailure(mapped, oldPath.View());
-    struct stat self {};
+    struct stat self = {};
     if (stat(from.Host.CStr(), &self) != 0) FailErrno(errno, IoDirection::Other, oldPath.View());
     if (from.NameEmpty || (!S_ISREG(self.st_mode) && !S_ISDIR(self.st_mode))) {
         CheckedFailure(DosFileNotFound, oldPath.View());

@@ -170,7 +170,7 @@ std::uint8_t FindNext(SearchRec& search) {
 std::uint8_t GetFileAttributes(const DosPath& path, std::uint16_t& attribute) {
     attribute = 0;
     ResolvedPath resolved;
-    struct stat status {};
+    struct stat status = {};
     const std::uint8_t result = StatusOfDosFile(path, resolved, status);
     if (result != DosOk) return result;
     attribute = S_ISDIR(status.st_mode) ? AttrDirectory : AttrArchive;
@@ -185,7 +185,7 @@ std::uint8_t GetFileAttributes(const DosPath& path, std::uint16_t& attribute) {
 
 std::uint8_t SetFileAttributes(const DosPath& path, std::uint16_t attribute) {
     ResolvedPath resolved;
-    struct stat status {};
+    struct stat status = {};
     const std::uint8_t result = StatusOfDosFile(path, resolved, status);
     if (result != DosOk) return result;
     const mode_t mode = status.st_mode & 07777;

@@ -119,9 +119,9 @@ struct TerminalState {
     Sequence ResetSequence;
     Sequence BoldSequence;
 
-    struct sigaction OldInterrupt {};
-    struct sigaction OldTerminate {};
-    struct sigaction OldHangup {};
+    struct sigaction OldInterrupt = {};
+    struct sigaction OldTerminate = {};
+    struct sigaction OldHangup = {};
 };
 
 TerminalState Terminal;
@@ -245,7 +245,7 @@ void ChooseCharacters() {
 }
 
 void InstallSignals() {
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = OnBreakSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no restart: a blocked read comes back at once

@@ -46,13 +46,13 @@ std::optional<std::string> MappedPath(std::string_view dosPath) {
 }
 
 bool IsExecutableFile(const std::string& hostPath) {
-    struct stat status {};
+    struct stat status = {};
     return stat(hostPath.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
            access(hostPath.c_str(), X_OK) == 0;
 }
 
 bool IsReadableFile(const std::string& hostPath) {
-    struct stat status {};
+    struct stat status = {};
     return stat(hostPath.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
            access(hostPath.c_str(), R_OK) == 0;
 }
@@ -109,7 +109,7 @@ std::optional<std::string> FindBatchFile(std::string_view dosName, const SearchP
 std::optional<std::string> ExistingHostPath(std::string_view dosPath) {
     if (dosPath.empty()) return std::nullopt;
     std::optional<std::string> hostPath = MappedPath(dosPath);
-    struct stat status {};
+    struct stat status = {};
     if (!hostPath || stat(hostPath->c_str(), &status) != 0) return std::nullopt;
     return hostPath;
 }
@@ -127,11 +127,11 @@ ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::st
 
     // Like system(3): Ctrl+C and Ctrl+\ are meant for the program in the foreground, not for us, but the
     // program gets them as usual.
-    struct sigaction ignore {};
+    struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    struct sigaction oldInterrupt {};
-    struct sigaction oldQuit {};
+    struct sigaction oldInterrupt = {};
+    struct sigaction oldQuit = {};
     sigaction(SIGINT, &ignore, &oldInterrupt);
     sigaction(SIGQUIT, &ignore, &oldQuit);
 

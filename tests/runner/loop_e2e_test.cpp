@@ -212,7 +212,7 @@ TEST_F(LoopTest, AnInstalledLoopRunsFromAnyCartridgeDirectoryWithoutWritingToThe
         names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"CARTGO.BAT", "cartgo", "cartsel"}));
-    struct stat launchBatch {};
+    struct stat launchBatch = {};
     ASSERT_EQ(stat((roms / "TmpBatch.Bat").c_str(), &launchBatch), 0);
     if (geteuid() == 0) {
         EXPECT_EQ(launchBatch.st_uid, static_cast<uid_t>(Nobody));
