@@ -42,15 +42,24 @@ done
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-    if ! command -v sudo >/dev/null; then
-        echo "install-deps.sh: not root and no sudo; install as root: apt-get install ${packages[*]}" >&2
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null; then
+        sudo "$@"
+    else
+        echo "install-deps.sh: not root and no sudo: run as root: $*" >&2
         exit 1
     fi
-    as_root=(sudo)
-fi
+}
+
 updated=
+update() {
+    [ -z "$updated" ] || return 0
+    as_root apt-get update -q
+    updated=yes
+}
+
 install() {
     local missing=() package
     for package in "$@"; do
@@ -58,23 +67,22 @@ install() {
     done
     [ ${#missing[@]} -gt 0 ] || return 0
     echo "Installing: ${missing[*]}"
-    if [ -z "$updated" ]; then
-        "${as_root[@]}" apt-get update -q
-        updated=yes
-    fi
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    update
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
 install "${packages[@]}"
 
 # The sanitizer and fuzzer runtime belongs to one clang release (libclang-rt-14-dev on Debian 12,
-# -19- on Debian 13, -18- on Ubuntu 24.04): take the one of the clang just installed, where the release
-# packs it apart.
+# -19- on Debian 13, -18- on Ubuntu 24.04): take the one of the clang installed, where the release packs
+# it apart (older ones ship it with clang itself).
 if [[ " ${packages[*]} " == *" clang "* ]]; then
     clang_bin=$(readlink -f "$(command -v clang)")  # /usr/lib/llvm-N/bin/clang
     version=$(basename "$(dirname "$(dirname "$clang_bin")")")
-    version=${version#llvm-}
-    if [ -n "$(apt-cache showpkg "libclang-rt-$version-dev" 2>/dev/null | sed -n '/^Versions:/{n;p}')" ]; then
-        install "libclang-rt-$version-dev"
+    runtime=libclang-rt-${version#llvm-}-dev
+    known() { [ -n "$(apt-cache showpkg "$1" 2>/dev/null | sed -n '/^Versions:/{n;p}')" ]; }
+    if ! installed "$runtime"; then
+        known "$runtime" || update
+        if known "$runtime"; then install "$runtime"; fi
     fi
 fi
