@@ -108,13 +108,33 @@ void BM_BareSystemCalls(benchmark::State& state) {
 BENCHMARK(BM_ScanCatalogue)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareSystemCalls)->Unit(benchmark::kMicrosecond);
 
+// Whether a run failed or was skipped: Google Benchmark 1.8 (Debian 13, Ubuntu 24.04) replaced the flag
+// Run::error_occurred of 1.7 (Debian 12) by Run::skipped.
+template <typename R>
+bool RunFailed(const R& run) {
+    if constexpr (requires { run.skipped; }) {
+        return run.skipped == decltype(run.skipped)::SkippedWithError;
+    } else {
+        return run.error_occurred;
+    }
+}
+
+template <typename R>
+bool RunSkipped(const R& run) {
+    if constexpr (requires { run.skipped; }) {
+        return run.skipped != decltype(run.skipped)::NotSkipped;
+    } else {
+        return run.error_occurred;
+    }
+}
+
 // Shows the runs as usual and keeps the time per iteration of each benchmark for the ratio.
 class TimeKeeper : public benchmark::ConsoleReporter {
    public:
     void ReportRuns(const std::vector<Run>& reports) override {
         for (const Run& run : reports) {
-            if (run.error_occurred) failed = true;
-            if (run.error_occurred || run.report_big_o || run.report_rms) continue;
+            if (RunFailed(run)) failed = true;
+            if (RunSkipped(run) || run.report_big_o || run.report_rms) continue;
             // With repetitions the median speaks for the family (a busy moment of the machine moves the
             // mean); without, the single run.
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;

@@ -1,11 +1,53 @@
 // The host's entry point: hands the command line over in DOS form and runs the menu once.
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "driver/driver.h"
 #include "host/dos.h"
 
+namespace {
+
+constexpr const char* Usage =
+    "Usage: cartsel [{-|/}Parameter{:Value}] ...\n"
+    "The menu of Cartavo: lists the Game Boy cartridges (*.gb) of a folder; Enter writes TmpBatch.Bat,\n"
+    "which starts the emulator with the cartridge chosen. Start it through cartgo, which runs the\n"
+    "loop batch file CARTGO.BAT beside this program and brings the menu back after every game.\n"
+    "\n"
+    "  -Emu:PATH        the emulator to start instead of GB97.Exe in the current folder\n"
+    "  -RomDir:DIR      the folder of the cartridges instead of the current one\n"
+    "  -CreateBatch     write CARTGO.BAT anew beside cartsel, then stop\n"
+    "  /?, -?, /H, -H   the help screen (first word only)\n"
+    "  --help           show this text and exit\n"
+    "  --version        show the version and exit\n"
+    "\n"
+    "A value follows its colon directly, without a blank.\n"
+    "Exit codes: 1 a cartridge was chosen, 2 the menu was left, 3 help, an error screen or CARTGO.BAT\n"
+    "written, 255 Ctrl+C or a signal, any other number the DOS error of a failed file operation.\n"
+    "See cartsel(1) and cartgo(1).\n";
+
+// --help and --version as the first word answer on standard output before anything else happens: no
+// terminal is needed and CARTGO.BAT is neither checked nor written.
+bool AnswerInformationRequest(int argc, char** argv) {
+    if (argc < 2 || argv[1] == nullptr) return false;
+    if (std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(Usage, stdout);
+    } else if (std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("cartsel (Cartavo) " CARTAVO_VERSION "\n", stdout);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (AnswerInformationRequest(argc, argv)) {
+        // A text that could not be written is an error; 3 makes the loop batch file stop.
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 3;
+    }
     // Word 0 is the real path of the running executable, wherever it was started from.
     char executable[PATH_MAX] = {};
     if (realpath("/proc/self/exe", executable) == nullptr && argc > 0 && argv[0] != nullptr) {

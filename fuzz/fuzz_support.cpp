@@ -44,7 +44,7 @@ void WriteFile(const std::string& path, std::string_view bytes) {
 }
 
 bool FileExists(const std::string& path) {
-    struct stat status {};
+    struct stat status = {};
     return lstat(path.c_str(), &status) == 0;
 }
 

@@ -9,10 +9,6 @@
 #include "host/dos.h"
 #include "host/process.h"
 
-#ifndef CARTAVO_VERSION
-#define CARTAVO_VERSION "(development build)"
-#endif
-
 namespace {
 
 constexpr std::string_view BadCommand = "Bad command or file name";

@@ -1,4 +1,5 @@
-// Cartridge image files for the tests, the benchmark and the demo: a header title and codes, the rest zero.
+// Cartridge image files for the tests, the benchmark and the demo: a 32 KiB ROM-only image that a Game Boy
+// (or an emulator) accepts and boots, showing its title on the screen.
 #pragma once
 
 #include <cstddef>
@@ -7,10 +8,18 @@
 #include <string>
 #include <string_view>
 
+constexpr std::size_t CartridgeEntryOffset = 0x100;  // where the console starts the program
+constexpr std::size_t CartridgeLogoOffset = 0x104;   // the boot logo, 48 bytes the console compares
+constexpr std::size_t CartridgeLogoLength = 48;
 constexpr std::size_t CartridgeTitleOffset = 0x134;
 constexpr std::size_t CartridgeTitleLength = 16;
+constexpr std::size_t CartridgeTypeOffset = 0x147;     // 0x00: ROM only, no mapper
+constexpr std::size_t CartridgeRomSizeOffset = 0x148;  // 0x00: 32 KiB
+constexpr std::size_t CartridgeRamSizeOffset = 0x149;  // 0x00: none
 constexpr std::size_t CartridgeDestinationOffset = 0x14A;
 constexpr std::size_t CartridgeLicenseeOffset = 0x14B;
+constexpr std::size_t CartridgeHeaderChecksumOffset = 0x14D;
+constexpr std::size_t CartridgeGlobalChecksumOffset = 0x14E;  // two bytes, high byte first
 // The smallest file whose header reaches the old licensee code.
 constexpr std::size_t CartridgeHeaderEnd = CartridgeLicenseeOffset + 1;
 constexpr std::size_t DefaultCartridgeLength = 32 * 1024;
@@ -22,7 +31,9 @@ struct CartridgeHeader {
     std::uint8_t Licensee = 0x33;     // byte 0x14B
 };
 
-// The bytes of an image of the given length; a length below the header's end cuts the header off there.
+// The bytes of an image of the given length. The full 32 KiB boots; a shorter length cuts the image there
+// (below the header's end the header is cut off too), a longer one pads it with bytes 0x00, which leaves
+// the checksums true.
 std::string CartridgeImage(const CartridgeHeader& header, std::size_t length = DefaultCartridgeLength);
 // Writes the image to the file, made anew; throws std::runtime_error when it cannot be written.
 void WriteCartridge(const std::filesystem::path& path, const CartridgeHeader& header,

@@ -12,6 +12,8 @@ root=$(pwd)
 seconds=${1:-60}
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 
+tools/install-deps.sh fuzz
+
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --target fuzz_targets -j "$(nproc)"
 

@@ -1,18 +1,88 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Cartavo need on a Debian machine, when it is not there yet.
+# Installs, on Debian (12, 13) or Ubuntu (24.04), the packages that one use of Cartavo needs, when they are
+# missing. Needs may be combined; with none, "demo".
+#
+#   tools/install-deps.sh demo       build and run: the compiler, CMake, make, pkg-config, ncursesw
+#   tools/install-deps.sh test       demo and the test tools: GoogleTest/GMock, Google Benchmark, zlib,
+#                                    tmux, clang-format, terminal descriptions, groff for the manual pages
+#   tools/install-deps.sh fuzz       demo and clang with its sanitizer and fuzzer runtime
+#   tools/install-deps.sh emulator   a real emulator and a virtual display, for the test that starts one
+#                                    (mgba-sdl, xvfb: 137 MB to download, 470 MB installed on a minimal
+#                                    Debian 13; tools/test.sh leaves it out and that test is skipped)
+#
+# It uses apt-get, through sudo when not run as root. Nothing here needs git.
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev tmux
-          clang libclang-rt-14-dev clang-format)
+usage() { sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"; }
 
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+demo=(g++ cmake make pkg-config libncurses-dev)
+test=(libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev tmux clang-format ncurses-term groff-base)
+fuzz=(clang)
+emulator=(mgba-sdl xvfb)
+
+needs=("$@")
+[ ${#needs[@]} -gt 0 ] || needs=(demo)
+packages=()
+for need in "${needs[@]}"; do
+    case "$need" in
+        demo) packages+=("${demo[@]}") ;;
+        test) packages+=("${demo[@]}" "${test[@]}") ;;
+        fuzz) packages+=("${demo[@]}" "${fuzz[@]}") ;;
+        emulator) packages+=("${emulator[@]}") ;;
+        -h | --help)
+            usage
+            exit 0
+            ;;
+        *)
+            echo "install-deps.sh: unknown need '$need' (demo, test, fuzz or emulator)" >&2
+            exit 2
+            ;;
+    esac
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-"${as_root[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q "${missing[@]}"
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null; then
+        sudo "$@"
+    else
+        echo "install-deps.sh: not root and no sudo: run as root: $*" >&2
+        exit 1
+    fi
+}
+
+updated=
+update() {
+    [ -z "$updated" ] || return 0
+    as_root apt-get update -q
+    updated=yes
+}
+
+install() {
+    local missing=() package
+    for package in "$@"; do
+        installed "$package" || missing+=("$package")
+    done
+    [ ${#missing[@]} -gt 0 ] || return 0
+    echo "Installing: ${missing[*]}"
+    update
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+install "${packages[@]}"
+
+# The sanitizer and fuzzer runtime belongs to one clang release (libclang-rt-14-dev on Debian 12,
+# -19- on Debian 13, -18- on Ubuntu 24.04): take the one of the clang installed, where the release packs
+# it apart (older ones ship it with clang itself).
+if [[ " ${packages[*]} " == *" clang "* ]]; then
+    clang_bin=$(readlink -f "$(command -v clang)")  # /usr/lib/llvm-N/bin/clang
+    version=$(basename "$(dirname "$(dirname "$clang_bin")")")
+    runtime=libclang-rt-${version#llvm-}-dev
+    known() { [ -n "$(apt-cache showpkg "$1" 2>/dev/null | sed -n '/^Versions:/{n;p}')" ]; }
+    if ! installed "$runtime"; then
+        known "$runtime" || update
+        if known "$runtime"; then install "$runtime"; fi
+    fi
+fi

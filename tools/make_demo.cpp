@@ -15,27 +15,28 @@ struct DemoCartridge {
 };
 
 // Host names in every shape the menu meets: 8.3 names in either case, long names with blanks and
-// brackets (shown by their DOS aliases), and some codes the software-house table does not know.
+// brackets (shown by their DOS aliases), and some codes the software-house table does not know. Every
+// title and name is made up, so the folder can be shared freely; each image boots and shows its title.
 const std::vector<DemoCartridge> DemoCartridges = {
-    {"Super Mario Land (World).gb", {"SUPER MARIOLAND", 0x00, 0x01}},
-    {"tetris.gb", {"TETRIS", 0x00, 0x01}},
-    {"tetris2.gb", {"TETRIS2", 0x01, 0x01}},
-    {"ZELDA.GB", {"ZELDA", 0x01, 0x01}},
-    {"Kirby Dream Land.gb", {"KIRBY DREAM LAND", 0x01, 0xB6}},
-    {"Metroid II - Return of Samus (World).gb", {"METROID2", 0x01, 0x01}},
-    {"megaman.gb", {"MEGAMAN", 0x01, 0x08}},
-    {"Castlevania Adventure.gb", {"CASTLEVANIA ADVE", 0x01, 0xA4}},
-    {"BOMBER.GB", {"BOMBER BOY", 0x00, 0x18}},
-    {"X-MEN.GB", {"X-MEN", 0x01, 0x51}},
-    {"lemmings.gb", {"LEMMINGS", 0x01, 0x67}},
-    {"Final Fantasy Adventure.gb", {"FINAL FANTASY AD", 0x01, 0xC3}},
-    {"A Boy and His Blob.gb", {"A BOY AND HIS BL", 0x01, 0x50}},
-    {"Dr. Mario (World).gb", {"DR.MARIO", 0x00, 0x01}},
-    {"F1RACE.GB", {"F1RACE", 0x00, 0x01}},
-    {"Speedball2.gb", {"SPEEDBALL 2", 0x01, 0x5A}},
-    {"Gargoyles Quest.gb", {"GARGOYLES QUEST", 0x01, 0x08}},
-    {"RTYPE.gb", {"R-TYPE", 0x01, 0x49}},
-    {"Star Genetics.gb", {"STAR GENETICS", 0xFE, 0xBA}},
+    {"Pocket Orchard (World).gb", {"POCKET ORCHARD", 0x00, 0x01}},
+    {"quarry.gb", {"QUARRY", 0x00, 0x01}},
+    {"quarry2.gb", {"QUARRY 2", 0x01, 0x01}},
+    {"ZIGGURAT.GB", {"ZIGGURAT", 0x01, 0x01}},
+    {"Cloud Hopper Land.gb", {"CLOUD HOPPER LAN", 0x01, 0xB6}},
+    {"Starfarer II - Return of Vessa (World).gb", {"STARFARER2", 0x01, 0x01}},
+    {"gearbot.gb", {"GEARBOT", 0x01, 0x08}},
+    {"Moonlit Castle Adventure.gb", {"MOONLIT CASTLE A", 0x01, 0xA4}},
+    {"BLASTER.GB", {"BLASTER KID", 0x00, 0x18}},
+    {"X-RAYS.GB", {"X-RAYS", 0x01, 0x51}},
+    {"lemonade.gb", {"LEMONADE", 0x01, 0x67}},
+    {"Final Harbour Adventure.gb", {"FINAL HARBOUR AD", 0x01, 0xC3}},
+    {"A Girl and Her Kite.gb", {"A GIRL AND HER K", 0x01, 0x50}},
+    {"Dr. Pill (World).gb", {"DR.PILL", 0x00, 0x01}},
+    {"F2RALLY.GB", {"F2RALLY", 0x00, 0x01}},
+    {"Puckball3.gb", {"PUCKBALL 3", 0x01, 0x5A}},
+    {"Owl Tower Quest.gb", {"OWL TOWER QUEST", 0x01, 0x08}},
+    {"QTYPE.gb", {"Q-TYPE", 0x01, 0x49}},
+    {"Star Botany.gb", {"STAR BOTANY", 0xFE, 0xBA}},
     {"homebrew.gb", {"HOMEBREW DEMO", 0x00, 0x00}},
     {"Puzzle Prototype (Unl).gb", {"PZL PROTO", 0x02, 0x33}},
 };

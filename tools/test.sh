@@ -1,24 +1,33 @@
 #!/usr/bin/env bash
-# Builds Cartavo and runs every test: the normal build, then the same tests under ASan and UBSan.
+# Builds Cartavo and runs every test: the format check, the normal build, then the same tests under ASan
+# and UBSan (the workflow presets "default" and "sanitize"), and the scan benchmark.
+#
+# The test of a real emulator runs when mgba and Xvfb are installed (tools/install-deps.sh emulator);
+# without them it is skipped with a message.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh
-jobs=$(nproc)
+if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
+    sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"
+    exit 0
+fi
+
+tools/install-deps.sh test
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 echo "== formatting"
-git ls-files -- '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+# Every C++ file of the rooms, found without git so that an unpacked source tree works too.
+find . \( -path ./.git -o -path './build*' -o -path ./demo \) -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) \
+    -print0 | xargs -0 clang-format --dry-run --Werror
 
 # -- Rooms: the include graph, failing on an include that goes up a room or closes a cycle.
 echo "== include graph"
 python3 tools/include_graph.py
 
 for preset in default sanitize; do
-    echo "== $preset build"
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$jobs"
-    echo "== $preset tests"
-    ctest --preset "$preset" -j "$jobs"
+    echo "== $preset build and tests"
+    cmake --workflow --preset "$preset"
 done
 
 echo "== scan benchmark"

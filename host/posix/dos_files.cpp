@@ -98,7 +98,7 @@ std::uint8_t OpenForInput(const DosPath& path, int& fd) {
         // The listing told the kind of a listed entry; only a mode that can write, or a bound name,
         // looks at the file.
         if (!resolved.Listed || mode != 0 || resolved.Binding != 0) {
-            struct stat status {};
+            struct stat status = {};
             std::uint8_t refused = DosOk;
             if (fstat(handle, &status) != 0) {
                 refused = DosErrorOf(errno, IoDirection::Other);
@@ -207,7 +207,7 @@ bool NameTakenByOther(std::string_view newName, const struct stat& self) {
             continue;
         }
         ListingEntryPath(position, entryPath);
-        struct stat status {};
+        struct stat status = {};
         if (stat(entryPath.CStr(), &status) != 0 || !SameFile(status, self)) return true;
     }
     return false;
@@ -235,7 +235,7 @@ void TextRewrite(TextOutput& file, const DosPath& path) {
     file.Handle = -1;
     ResolvedPath target;
     std::uint8_t mapped = ResolveDosPath(path.View(), Freshness::Fresh, target);
-    struct stat status {};
+    struct stat status = {};
     // A new file is made under the name as the directory holds it now, even where a shown name has
     // lost its file: the name then leads to the new file.
     const bool boundElsewhere =
@@ -298,7 +298,7 @@ void TextClose(TextOutput& file) {
         FailText(file, errno, IoDirection::Writing);
     const int fd = file.Handle;
     TextSlot& slot = TextSlots[file.Slot];
-    struct stat written {};
+    struct stat written = {};
     const bool identified = fstat(fd, &written) == 0;
     const int closeError = CloseHandle(fd);
     file.Handle = -1;
@@ -399,7 +399,7 @@ void DeleteFile(const DosPath& path) {
     ResolvedPath resolved;
     const std::uint8_t mapped = ResolveDosPath(path.View(), Freshness::Fresh, resolved);
     if (mapped != DosOk) CheckedFailure(mapped, path.View());
-    struct stat status {};
+    struct stat status = {};
     if (stat(resolved.Host.CStr(), &status) != 0) FailErrno(errno, IoDirection::Other, path.View());
     if (resolved.NameEmpty || S_ISDIR(status.st_mode)) CheckedFailure(DosAccessDenied, path.View());
     if (!S_ISREG(status.st_mode)) CheckedFailure(DosFileNotFound, path.View());
@@ -417,7 +417,7 @@ void RenameFile(const DosPath& oldPath, const DosPath& newPath) {
     ResolvedPath from;
     std::uint8_t mapped = ResolveDosPath(oldPath.View(), Freshness::Fresh, from);
     if (mapped != DosOk) CheckedFailure(mapped, oldPath.View());
-    struct stat self {};
+    struct stat self = {};
     if (stat(from.Host.CStr(), &self) != 0) FailErrno(errno, IoDirection::Other, oldPath.View());
     if (from.NameEmpty || (!S_ISREG(self.st_mode) && !S_ISDIR(self.st_mode)) ||
         !BoundIdentityHolds(from, self.st_dev, self.st_ino)) {

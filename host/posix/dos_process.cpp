@@ -91,7 +91,7 @@ bool ProgramOnSearchPath(std::string_view name) {
             dosPath += '/';
             dosPath += tried;
             HostPath host;
-            struct stat status {};
+            struct stat status = {};
             if (MapDosPath(dosPath.View(), host) == 0 && stat(host.CStr(), &status) == 0 &&
                 S_ISREG(status.st_mode) && access(host.CStr(), X_OK) == 0) {
                 return true;

@@ -163,7 +163,7 @@ std::uint8_t FindNext(SearchRec& search) {
 std::uint8_t GetFileAttributes(const DosPath& path, std::uint16_t& attribute) {
     attribute = 0;
     ResolvedPath resolved;
-    struct stat status {};
+    struct stat status = {};
     const std::uint8_t result = StatusOfDosFile(path, resolved, status);
     if (result != DosOk) return result;
     attribute = S_ISDIR(status.st_mode) ? AttrDirectory : AttrArchive;
@@ -178,7 +178,7 @@ std::uint8_t GetFileAttributes(const DosPath& path, std::uint16_t& attribute) {
 
 std::uint8_t SetFileAttributes(const DosPath& path, std::uint16_t attribute) {
     ResolvedPath resolved;
-    struct stat status {};
+    struct stat status = {};
     const std::uint8_t result = StatusOfDosFile(path, resolved, status);
     if (result != DosOk) return result;
     const mode_t mode = status.st_mode & 07777;
@@ -203,7 +203,7 @@ std::uint8_t SetFileAttributes(const DosPath& path, std::uint16_t attribute) {
 std::uint8_t CurrentDosName(const DosPath& path, Text<12>& name) {
     name.Clear();
     ResolvedPath resolved;
-    struct stat status {};
+    struct stat status = {};
     const std::uint8_t result = StatusOfDosFile(path, resolved, status);
     if (result != DosOk && resolved.Binding == 0) {
         // No file, and none was shown by the name: another process will meet the same, by the same name.

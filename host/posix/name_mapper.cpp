@@ -285,7 +285,7 @@ int ReadEntries(int fd, std::size_t& entries, std::size_t& nameBytes) {
                 kind = EntryKind::Directory;
             } else if (type == DT_LNK || type == DT_UNKNOWN) {
                 // Links are followed; a dangling one, like a socket or a device, is no entry for DOS.
-                struct stat status {};
+                struct stat status = {};
                 if (fstatat(fd, rawName, &status, 0) != 0) continue;
                 if (S_ISREG(status.st_mode)) {
                     kind = EntryKind::File;
@@ -321,7 +321,7 @@ int ListDirectory(const HostPath& directory) {
     ++Listing.Generation;
     const int fd = open(SystemPath(directory), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
-    struct stat status {};
+    struct stat status = {};
     if (fstat(fd, &status) != 0) {
         const int error = errno;
         close(fd);
@@ -365,7 +365,7 @@ bool SameHostPath(const HostPath& left, const HostPath& right) {
 // Whether the listing still shows this directory as it is: the same directory, not changed since.
 bool ListingCurrent(const HostPath& directory) {
     if (!Listing.Valid || !Listing.Settled || !SameHostPath(Listing.Directory, directory)) return false;
-    struct stat status {};
+    struct stat status = {};
     if (stat(SystemPath(directory), &status) != 0) return false;
     return status.st_dev == Listing.Device && status.st_ino == Listing.Inode &&
            SameTime(status.st_mtim, Listing.Modified) && SameTime(status.st_ctim, Listing.Changed);
@@ -391,7 +391,7 @@ std::string_view HomeDirectory() {
 std::uint8_t StepIntoDirectory(HostPath& host, std::string_view component) {
     HostPath candidate = host;
     if (!AppendHostComponent(candidate, component)) return 5;
-    struct stat status {};
+    struct stat status = {};
     if (stat(candidate.CStr(), &status) == 0) {
         host = candidate;
         return S_ISDIR(status.st_mode) ? 0 : 3;
@@ -448,7 +448,7 @@ std::uint8_t WalkDirectoryPart(std::string_view dosDirectory, HostPath& host) {
 }
 
 bool SameDirectory(const HostPath& host, dev_t device, ino_t inode) {
-    struct stat status {};
+    struct stat status = {};
     return stat(SystemPath(host), &status) == 0 && status.st_dev == device && status.st_ino == inode;
 }
 
@@ -462,7 +462,7 @@ std::uint8_t MapDirectoryPart(std::string_view dosDirectory, Freshness freshness
     }
     const std::uint8_t status = WalkDirectoryPart(dosDirectory, host);
     LastMapping.Valid = false;
-    struct stat found {};
+    struct stat found = {};
     if (status == 0 && dosDirectory.size() <= DosPathText::Capacity && stat(SystemPath(host), &found) == 0) {
         LastMapping.DosDirectory = DosPathText(dosDirectory);
         LastMapping.HostDirectory = host;
@@ -689,7 +689,7 @@ std::optional<std::string> HostPathOf(std::string_view dosPath) {
     if (dosPath.empty()) return std::nullopt;
     HostPath host;
     if (MapDosPath(dosPath, host) != 0) return std::nullopt;
-    struct stat status {};
+    struct stat status = {};
     if (stat(host.CStr(), &status) != 0) return std::nullopt;
     return std::string(host.CStr(), host.Length);
 }

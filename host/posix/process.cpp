@@ -76,7 +76,7 @@ void WriteAll(int descriptor, std::string_view text) {
 }  // namespace
 
 void StartRunnerSignals() {
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_sigaction = OnEndingSignal;
     action.sa_mask = EndingSignalSet();
     // No SA_RESTART: a wait for Enter must wake up for the request to end.

@@ -44,7 +44,7 @@ std::optional<std::string> MappedPath(std::string_view dosPath) {
 enum class Fit { Yes, Exists, No };
 
 Fit ExecutableFile(const std::string& hostPath) {
-    struct stat status {};
+    struct stat status = {};
     if (stat(hostPath.c_str(), &status) != 0) return Fit::No;
     return S_ISREG(status.st_mode) && access(hostPath.c_str(), X_OK) == 0 ? Fit::Yes : Fit::Exists;
 }
@@ -52,7 +52,7 @@ Fit ExecutableFile(const std::string& hostPath) {
 // A name with the batch extension is the batch file whatever it is, so that its reader can refuse a link,
 // a pipe or a directory, rather than a program of the same name being looked for.
 Fit BatchFile(const std::string& hostPath) {
-    struct stat status {};
+    struct stat status = {};
     if (lstat(hostPath.c_str(), &status) != 0) return Fit::No;
     if (S_ISREG(status.st_mode)) return Fit::Yes;
     return EqualNoCase(Extension(hostPath), "BAT") ? Fit::Yes : Fit::Exists;
@@ -139,7 +139,7 @@ std::optional<std::string> FindBatchFile(std::string_view dosName, const SearchP
 std::optional<std::string> ExistingHostPath(std::string_view dosPath) {
     if (dosPath.empty()) return std::nullopt;
     std::optional<std::string> hostPath = MappedPath(dosPath);
-    struct stat status {};
+    struct stat status = {};
     if (!hostPath || stat(hostPath->c_str(), &status) != 0) return std::nullopt;
     return hostPath;
 }
@@ -154,7 +154,7 @@ BatchFileText ReadBatchFile(const std::string& hostPath) {
         text.Reason = std::strerror(errno);
         return text;
     }
-    struct stat status {};
+    struct stat status = {};
     if (fstat(descriptor, &status) != 0) {
         text.Problem = BatchFileProblem::Unreadable;
         text.Reason = std::strerror(errno);

@@ -24,8 +24,8 @@ constexpr std::array<int, 2> IgnoredSignals = {SIGXFSZ, SIGPIPE};
 struct SavedHandlers {
     std::array<struct sigaction, EndingSignals.size()> Ending{};
     std::array<struct sigaction, IgnoredSignals.size()> Ignored{};
-    struct sigaction Stop {};
-    struct sigaction Continue {};
+    struct sigaction Stop = {};
+    struct sigaction Continue = {};
     bool Ignoring = false;
 };
 
@@ -45,7 +45,7 @@ void OnContinueSignal(int) {
 }
 
 void Install(int signalNumber, void (*handler)(int), struct sigaction& old) {
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no restart: a blocked read comes back at once
@@ -94,8 +94,8 @@ void StopAsAsked() {
     endwin();
     std::fflush(stdout);
     // Stop for real, with the default action, then take the signal back.
-    struct sigaction ours {};
-    struct sigaction standard {};
+    struct sigaction ours = {};
+    struct sigaction standard = {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
     sigaction(SIGTSTP, &standard, &ours);

@@ -66,7 +66,7 @@ TEST_F(LaunchBatch, ReadOnlyFileFromAnEarlierRunIsReplaced) {
     ASSERT_EQ(chmod(file.c_str(), 0444), 0);
     WriteLaunchBatch(0);
     EXPECT_EQ(dir_.Read("TmpBatch.Bat"), "@Echo Off\r\nCls\r\n\r\nGB97.Exe MARIO.GB\r\n");
-    struct stat info {};
+    struct stat info = {};
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_NE(info.st_mode & S_IWUSR, 0u);
 }

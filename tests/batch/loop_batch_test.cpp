@@ -126,7 +126,7 @@ TEST_F(LoopBatch, ReadOnlyFileCannotBeCheckedAndLosesItsMark) {
     EXPECT_EQ(ExitCodeOfRun(CheckLoopBatch), 3);
     const auto expected = Join({{"CRC: File Not Found."}, ChangedReport, WrittenReport});
     EXPECT_EQ(ScreenRowTexts(static_cast<int>(expected.size())), expected);
-    struct stat info {};
+    struct stat info = {};
     ASSERT_EQ(stat(BatchFile().c_str(), &info), 0);
     EXPECT_NE(info.st_mode & S_IWUSR, 0u);
     ExpectWrittenAndPassing(expected.size());

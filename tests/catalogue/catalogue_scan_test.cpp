@@ -119,8 +119,12 @@ TEST_F(ScanTest, TitlesFollowTheTitleCaseRuleByteForByte) {
          "b\0c"s +
              std::string(10, '\0')},
     };
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        Add("T" + std::to_string(i) + ".GB", {cases[i].Header, 0, 0});
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        // Appended in place: g++ 12 takes "T" + std::string&& for an overlapping copy (-Wrestrict).
+        std::string name = "T";
+        name.append(std::to_string(i)).append(".GB");
+        Add(name, {cases[i].Header, 0, 0});
+    }
 
     ASSERT_FALSE(Scan());
     ASSERT_EQ(EntryCount, static_cast<int>(cases.size()));

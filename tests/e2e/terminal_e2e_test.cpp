@@ -91,7 +91,8 @@ std::string DrawnRow(const TmuxSession& session, int row) {
 
 // A locale whose character set has no box characters, as with LANG unset over SSH.
 TmuxOptions PlainLocale(TmuxOptions options = {}) {
-    options.Lang = "C";
+    // Moved in whole: g++ 12 takes an assignment from "C" here for an overlapping copy (-Wrestrict).
+    options.Lang = std::string("C");
     options.Environment.emplace_back("LC_ALL", "C");
     return options;
 }

@@ -670,7 +670,7 @@ TEST_F(DosFiles, TextOutputWritesCrLfLinesIntoAPlainNewFile) {
     EXPECT_EQ(dir.Read("TmpBatch.Bat").size(), 38u);
     const mode_t mask = umask(0);
     umask(mask);
-    struct stat status {};
+    struct stat status = {};
     ASSERT_EQ(stat((dir / "TmpBatch.Bat").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0644 & ~mask);
     EXPECT_EQ(HostNames(dir.Path()), (std::set<std::string>{"TmpBatch.Bat"}));  // no temporary file left

@@ -54,23 +54,26 @@ std::string Padded(int number, int width) {
 
 void WriteCartridges(const std::filesystem::path& directory, int count) {
     for (int i = 0; i < count; ++i) {
+        // Names and titles are appended in place: g++ 12 misreads the temporaries of a chain of
+        // std::string operator+ at -O2 as overlapping copies (-Wrestrict, GCC bug 105329).
         std::string name;
         switch (i % 4) {
             case 0:
-                name = "cart" + Padded(i, 3) + ".gb";
+                name.append("cart").append(Padded(i, 3)).append(".gb");
                 break;
             case 1:
-                name = "CART" + Padded(i, 3) + ".GB";
+                name.append("CART").append(Padded(i, 3)).append(".GB");
                 break;
             case 2:
-                name = std::string(1, static_cast<char>('a' + i % 26)) + Padded(i, 3) + ".gb";
+                name.append(1, static_cast<char>('a' + i % 26)).append(Padded(i, 3)).append(".gb");
                 break;
             default:
-                name = "Game Number " + std::to_string(i) + ".gb";  // a long host name: its DOS alias shows
+                // A long host name: its DOS alias shows.
+                name.append("Game Number ").append(std::to_string(i)).append(".gb");
                 break;
         }
         std::string title(TitleWords[static_cast<std::size_t>(i) % TitleWords.size()]);
-        title += " " + Padded(i, 3);
+        title.append(" ").append(Padded(i, 3));
         WriteCartridge(directory / name,
                        {title, static_cast<std::uint8_t>(i % 2), static_cast<std::uint8_t>(i * 37 % 256)},
                        ImageSize);

@@ -531,7 +531,7 @@ struct FileState {
 };
 
 FileState StateOf(const fs::path& path) {
-    struct stat status {};
+    struct stat status = {};
     FileState state;
     if (lstat(path.c_str(), &status) != 0) return state;
     state.Regular = S_ISREG(status.st_mode);

@@ -150,7 +150,9 @@ TEST_F(LoopTest, AnInstalledLoopRunsFromAnyCartridgeDirectoryWithoutWritingToThe
     const std::string install = "'" CARTAVO_CMAKE "' --install '" + BuildDirectory.string() + "' --prefix '" +
                                 prefix.string() + "' > '" + (dir / "install.log").string() + "' 2>&1";
     ASSERT_EQ(std::system(install.c_str()), 0) << dir.Read("install.log");
-    const fs::path installed = prefix / "bin";
+    // The programs beside their loop file in a folder of their own, cartgo on PATH through a link.
+    const fs::path installed = prefix / "lib" / "cartavo";
+    ASSERT_TRUE(fs::is_symlink(prefix / "bin" / "cartgo"));
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(installed))
         names.push_back(entry.path().filename());
@@ -163,12 +165,12 @@ TEST_F(LoopTest, AnInstalledLoopRunsFromAnyCartridgeDirectoryWithoutWritingToThe
     const fs::perms readAndRun = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
     fs::permissions(installed, readAndRun);
-    std::vector<std::string> command = {(installed / "cartgo").string()};
+    std::vector<std::string> command = {(prefix / "bin" / "cartgo").string()};
     if (geteuid() == 0) {
         ASSERT_TRUE(fs::exists(SetPriv)) << "running as root needs setpriv to run the loop as another user";
         command.insert(command.begin(), {SetPriv, "--reuid=" + std::to_string(Nobody),
                                          "--regid=" + std::to_string(Nobody), "--clear-groups", "--"});
-        for (const fs::path& path : {dir.Path(), prefix, installed.parent_path()})
+        for (const fs::path& path : {dir.Path(), prefix, installed.parent_path(), prefix / "bin"})
             fs::permissions(path, readAndRun | fs::perms::owner_write);
         fs::permissions(roms, fs::perms::all);
         dir.Write("log", "");
@@ -181,7 +183,7 @@ TEST_F(LoopTest, AnInstalledLoopRunsFromAnyCartridgeDirectoryWithoutWritingToThe
         names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"CARTGO.BAT", "cartgo", "cartsel"}));
-    struct stat launchBatch {};
+    struct stat launchBatch = {};
     ASSERT_EQ(stat((roms / "TmpBatch.Bat").c_str(), &launchBatch), 0);
     if (geteuid() == 0) {
         EXPECT_EQ(launchBatch.st_uid, static_cast<uid_t>(Nobody));
