@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/printable.h"
 #include "common/text.h"
 #include "host/dos.h"
 #include "host/process.h"
@@ -93,7 +94,7 @@ std::string OctalMode(unsigned mode) {
 
 // Why a batch file is not run, or nothing when it may be.
 std::optional<std::string> Refusal(const BatchFileText& text, const std::string& hostPath) {
-    const std::string name = "'" + PrintableName(AbsolutePath(hostPath)) + "'";
+    const std::string name = "'" + PrintableText(AbsolutePath(hostPath)) + "'";
     switch (text.Problem) {
         case BatchFileProblem::None:
             return std::nullopt;
@@ -260,7 +261,7 @@ class Interpreter {
     }
 
     void EchoCommand(std::string_view statement) {
-        std::string prompt = PrintableName(CurrentDirectory());
+        std::string prompt = PrintableText(CurrentDirectory());
         prompt += '>';
         prompt += statement;
         Say(prompt);
@@ -380,7 +381,7 @@ class Interpreter {
         }
         if (frames_.size() >= CallDepthLimit) {
             Complain("Call nested deeper than " + std::to_string(CallDepthLimit) + " batch files at '" +
-                     PrintableName(typed) + "'; the run stops");
+                     PrintableText(typed) + "'; the run stops");
             Stop(BatchRefusedStatus);
             return;
         }
@@ -422,7 +423,7 @@ class Interpreter {
         if (!program.HostPath) {
             ProgramMissing();
             if (Launching())
-                LaunchFailed(PrintableName(programName) + " could not be started: " + program.Problem);
+                LaunchFailed(PrintableText(programName) + " could not be started: " + program.Problem);
             return;
         }
 
@@ -452,17 +453,17 @@ class Interpreter {
         if (!outcome.Started) {
             ProgramMissing();
             if (Launching() && !RunnerEndRequested())
-                LaunchFailed(PrintableName(hostPath) + " could not be started: " + outcome.StartProblem);
+                LaunchFailed(PrintableText(hostPath) + " could not be started: " + outcome.StartProblem);
             return;
         }
         errorLevel_ = outcome.Status;
         lastProgramMissing_ = false;
         if (!Launching() || RunnerEndRequested()) return;
         if (outcome.Signalled && !outcome.SignalFromTerminal) {
-            LaunchFailed(PrintableName(hostPath) + " was ended by signal " + std::to_string(outcome.Signal) +
+            LaunchFailed(PrintableText(hostPath) + " was ended by signal " + std::to_string(outcome.Signal) +
                          " (" + SignalDescription(outcome.Signal) + ")");
         } else if (!outcome.Signalled && outcome.ExitCode != 0) {
-            LaunchFailed(PrintableName(hostPath) + " ended with status " + std::to_string(outcome.ExitCode));
+            LaunchFailed(PrintableText(hostPath) + " ended with status " + std::to_string(outcome.ExitCode));
         }
     }
 
@@ -505,51 +506,7 @@ constexpr std::string_view Version = "cartgo (Cartavo) " CARTAVO_VERSION
                                      "\n"
                                      "The batch runner of the Cartavo menu for Game Boy emulators.\n";
 
-// Bytes a terminal takes for the start of a UTF-8 character of that many bytes, 0 for none.
-std::size_t Utf8SequenceLength(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-bool IsContinuation(unsigned char c) {
-    return c >= 0x80 && c <= 0xBF;
-}
-
 }  // namespace
-
-std::string PrintableName(std::string_view name) {
-    std::string shown;
-    for (std::size_t i = 0; i < name.size();) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
-            shown += '?';
-            ++i;
-            continue;
-        }
-        if (c < 0x80) {
-            shown += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        std::size_t length = Utf8SequenceLength(c);
-        for (std::size_t k = 1; length != 0 && k < length; ++k)
-            if (i + k >= name.size() || !IsContinuation(static_cast<unsigned char>(name[i + k]))) length = 0;
-        if (length == 0) {
-            // A byte of no character: a terminal in an 8-bit code shows it as a letter.
-            shown += static_cast<char>(c);
-            ++i;
-        } else if (c == 0xC2 && static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
-            shown += '?';  // U+0080 to U+009F: the C1 controls written in UTF-8
-            i += length;
-        } else {
-            shown.append(name.substr(i, length));
-            i += length;
-        }
-    }
-    return shown;
-}
 
 RunnerConsole StandardConsole() {
     return RunnerConsole{

@@ -53,7 +53,3 @@ int RunLoop(const std::string& programDirectory, const std::vector<std::string>&
 // The whole of cartgo: --help and --version, the signals, then the loop beside the executable.
 int RunCartgo(const std::string& executable, const std::vector<std::string>& arguments,
               const std::string& searchPath);
-
-// A host name as it may be shown on a terminal: every byte or character that the terminal could take
-// as a control (C0, DEL, C1) shown as "?".
-std::string PrintableName(std::string_view name);

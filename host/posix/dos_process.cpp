@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "common/printable.h"
 #include "host/dos.h"
 #include "host/host_path.h"
 #include "host/posix/dos_host.h"
@@ -16,10 +17,6 @@ namespace {
 // A DOS command line holds at most 127 characters, so at most 64 words; further words are dropped.
 constexpr int ParamCapacity = 64;
 constexpr std::uint8_t StartAccessMode = 2;
-constexpr std::uint8_t FirstPrintable = 0x20;
-constexpr std::uint8_t DeleteByte = 0x7F;
-constexpr std::uint8_t FirstC1 = 0x80;
-constexpr std::uint8_t LastC1 = 0x9F;
 
 struct CommandLine {
     Text<TextLimit> Program;
@@ -158,14 +155,7 @@ std::string_view DosErrorMeaning(std::uint8_t error) {
 }
 
 Text<TextLimit> PrintableReport(std::string_view text) {
-    Text<TextLimit> shown;
-    for (char c : text) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        const bool control =
-            byte < FirstPrintable || byte == DeleteByte || (byte >= FirstC1 && byte <= LastC1);
-        shown.Append(control ? '?' : c);
-    }
-    return shown;
+    return Text<TextLimit>(PrintableText(text));
 }
 
 void EndWithReport(std::uint8_t exitCode, std::string_view report) {

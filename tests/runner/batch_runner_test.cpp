@@ -740,29 +740,6 @@ TEST_F(RunnerTest, CallsUpToTheNestingLimitRunToTheirEnds) {
 
 // ---- Names in messages ------------------------------------------------------------------------------
 
-TEST(PrintableNameTest, EveryControlATerminalCouldActOnIsShownAsAQuestionMark) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"/usr/games/mgba", "/usr/games/mgba"},
-        {"Game Boy/Pok\xc3\xa9mon.gb", "Game Boy/Pok\xc3\xa9mon.gb"},  // UTF-8 letters stay
-        {"\xe2\x96\x91 \xf0\x9f\x8e\xae", "\xe2\x96\x91 \xf0\x9f\x8e\xae"},
-        {"a\x1b[2Jb", "a?[2Jb"},
-        {"\x07\x08\t\n\r", "?????"},
-        {std::string("nul\0x", 5), "nul?x"},
-        {"del\x7f", "del?"},
-        {"c1 \x9b"
-         "2J \x85 \x80",
-         "c1 ?2J ? ?"},  // C1 as single bytes
-        {"utf-8 c1 \xc2\x9b"
-         "2J",
-         "utf-8 c1 ?2J"},                            // C1 written in UTF-8
-        {"latin-1 \xe9t\xe9", "latin-1 \xe9t\xe9"},  // no control in an 8-bit code either
-        {"cut \xe2\x96", "cut \xe2?"},
-    };
-    for (const auto& [name, shown] : cases) {
-        SCOPED_TRACE(::testing::PrintToString(name));
-        EXPECT_EQ(PrintableName(name), shown);
-    }
-}
 
 TEST_F(RunnerTest, TheEchoedPromptShowsControlBytesOfTheFolderAsQuestionMarks) {
     const fs::path folder = dir /
