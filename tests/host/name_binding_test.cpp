@@ -199,7 +199,11 @@ TEST_F(NameBinding, AliasesOfThreeHundredNamesOfOnePrefixClashAsOftenAsWorkedOut
     const std::vector<std::string> words = {"Adventure", "Battle", "Quest", "Land", "World",  "Island",
                                             "Puzzle",    "Racing", "Dream", "Star", "Legend", "Gold"};
     std::mt19937 random(11);
+#ifdef CARTAVO_CLASH_TRIALS
+    constexpr int Trials = CARTAVO_CLASH_TRIALS;
+#else
     constexpr int Trials = 2000;
+#endif
     int clashed = 0;
     for (int trial = 0; trial < Trials; ++trial) {
         std::vector<std::uint32_t> values;
@@ -220,8 +224,8 @@ TEST_F(NameBinding, AliasesOfThreeHundredNamesOfOnePrefixClashAsOftenAsWorkedOut
     const double measured = static_cast<double>(clashed) / Trials;
     std::printf("alias clash among %d names of one prefix: worked out %.3f, measured %.3f over %d sets\n",
                 Names, worked, measured, Trials);
-    // Three standard deviations of a binomial of 2000 trials: about 0.033.
-    EXPECT_NEAR(measured, worked, 0.035);
+    // A little over three standard deviations of a binomial of that many trials (0.035 for 2000).
+    EXPECT_NEAR(measured, worked, 3.2 * std::sqrt(worked * (1.0 - worked) / Trials));
 }
 
 struct SpellingCase {
