@@ -100,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = Directory + "/" + name;
     fuzz::WriteFile(path, contents);
 
+    // Each input is a run of its own, as a new process would make it: the file of the last one is gone.
+    SetCommandLine("/fuzz/cartsel", 0, nullptr);
     StartConsole();
     ClearScreen();
     HideCursor();
