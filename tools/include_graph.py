@@ -26,20 +26,30 @@ RANKS = {
     "tests": 8,
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]*"', re.MULTILINE)
+HOST_INCLUDE = re.compile(r'^\s*#\s*include\s+"(host/[^"]*)"', re.MULTILINE)
+# The host layer's doors; the program's rooms include nothing else of it. The tests and the fuzz targets
+# may also reach the scripted console and the internals they test.
+HOST_DOORS = {"host/dos.h", "host/console_host.h", "host/process.h"}
+SEAM_ROOMS = {"tests", "fuzz", "bench"}
 
 
 def main() -> int:
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
     edges: dict[str, dict[str, list[str]]] = {room: {} for room in RANKS}
+    faults = []
     for room in RANKS:
         for path in sorted((root / room).rglob("*")):
             if path.suffix not in (".cpp", ".h") or not path.is_file():
                 continue
-            for target in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
+            text = path.read_text(encoding="utf-8", errors="replace")
+            for target in INCLUDE.findall(text):
                 if target != room:
                     edges[room].setdefault(target, []).append(str(path.relative_to(root)))
+            if room != "host" and room not in SEAM_ROOMS:
+                for header in HOST_INCLUDE.findall(text):
+                    if header not in HOST_DOORS:
+                        faults.append(f"{path.relative_to(root)} includes {header}, behind the host's doors")
 
-    faults = []
     print("Include graph between rooms (lowest first):")
     for room in sorted(RANKS, key=lambda r: (RANKS[r], r)):
         below = sorted(edges[room], key=lambda r: (RANKS.get(r, -1), r))
@@ -75,7 +85,7 @@ def main() -> int:
         print(fault, file=sys.stderr)
     if faults:
         return 1
-    print("No include goes up a room; no cycle.")
+    print("No include goes up a room; no cycle; the host is entered only by its doors.")
     return 0
 
 

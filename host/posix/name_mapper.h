@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/host_path.h"
+#include "host/posix/host_path.h"
 #include "host/posix/dos_names.h"
 
 enum class EntryKind : std::uint8_t { File, Directory };

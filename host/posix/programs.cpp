@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "common/text.h"
-#include "host/host_path.h"
+#include "host/posix/host_path.h"
 #include "host/process.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "host/dos.h"
-#include "host/host_path.h"
+#include "host/posix/host_path.h"
 #include "host/posix/dos_host.h"
 #include "tests/support/test_support.h"
 

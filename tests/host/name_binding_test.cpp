@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host/dos.h"
-#include "host/host_path.h"
+#include "host/posix/host_path.h"
 #include "host/posix/dos_names.h"
 #include "tests/support/test_support.h"
 
