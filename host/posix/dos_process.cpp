@@ -8,8 +8,8 @@
 
 #include "common/printable.h"
 #include "host/dos.h"
-#include "host/posix/host_path.h"
 #include "host/posix/dos_host.h"
+#include "host/posix/host_path.h"
 #include "host/posix/name_mapper.h"
 
 namespace {

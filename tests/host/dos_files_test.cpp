@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "host/dos.h"
-#include "host/posix/host_path.h"
 #include "host/posix/dos_host.h"
+#include "host/posix/host_path.h"
 #include "tests/support/test_support.h"
 
 namespace {

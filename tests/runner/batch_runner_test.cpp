@@ -740,7 +740,6 @@ TEST_F(RunnerTest, CallsUpToTheNestingLimitRunToTheirEnds) {
 
 // ---- Names in messages ------------------------------------------------------------------------------
 
-
 TEST_F(RunnerTest, TheEchoedPromptShowsControlBytesOfTheFolderAsQuestionMarks) {
     const fs::path folder = dir /
                             "e\x1b]0;x\x07\x9b"
