@@ -213,12 +213,12 @@ Parameters ReadParameters(std::string_view text) {
     constexpr int Limit = 9999;
     Parameters parameters;
     parameters.Count = text.empty() ? 0 : 1;
-    int index = 0;
+    std::size_t index = 0;
     for (const char c : text) {
         if (c == ';') {
             ++index;
             ++parameters.Count;
-        } else if (c >= '0' && c <= '9' && index < static_cast<int>(parameters.Numbers.size())) {
+        } else if (c >= '0' && c <= '9' && index < parameters.Numbers.size()) {
             int& number = parameters.Numbers[index];
             number = number * 10 + (c - '0');
             if (number > Limit) number = Limit;

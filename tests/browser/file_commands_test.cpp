@@ -337,6 +337,8 @@ TEST_P(Refusal, SaysWhyAndLeavesFileAndEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileCommand, Refusal, testing::ValuesIn(RefusalCases),
-                         [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.Name; });
+                         [](const testing::TestParamInfo<RefusalCase>& instance) {
+                             return instance.param.Name;
+                         });
 
 }  // namespace

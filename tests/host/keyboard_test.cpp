@@ -50,7 +50,7 @@ TEST(Cp437Glyphs, ControlBytesShowThePcPictures) {
         0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
         0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
     };
-    for (int byte = 0; byte < 32; ++byte) {
+    for (std::size_t byte = 0; byte < 32; ++byte) {
         EXPECT_EQ(Cp437Glyph(static_cast<std::uint8_t>(byte)), pictures[byte]) << "byte " << byte;
     }
     EXPECT_EQ(Cp437Glyph(127), U'\u2302');

@@ -425,8 +425,8 @@ TEST_P(BrowserSoak, InvariantsHoldAfterEveryRandomKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CatalogueSizes, BrowserSoak, ::testing::Values(1, 12, 13, 300),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::to_string(info.param) + "Entries";
+                         [](const ::testing::TestParamInfo<int>& instance) {
+                             return std::to_string(instance.param) + "Entries";
                          });
 
 }  // namespace

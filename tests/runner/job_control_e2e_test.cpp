@@ -45,7 +45,7 @@ char StateOf(int pid) {
     std::string text;
     if (!std::getline(stat, text)) return 0;
     const std::size_t close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
+    return close == std::string::npos || close + 2 >= text.size() ? '\0' : text[close + 2];
 }
 
 bool Gone(int pid) {
@@ -142,12 +142,14 @@ TEST_F(JobControlTest, TheMenuStoppedUnderCartgoGivesTheShellTheTerminalAndItsKe
     // Ctrl+Z is a key of the menu (26, as on the PC), so the stop comes from outside.
     ASSERT_EQ(kill(menu, SIGTSTP), 0);
     ASSERT_TRUE(session.WaitForText("Stopped")) << session.Capture();
-    EXPECT_TRUE(Eventually([&] { return StateOf(cartgo) == 'T' && StateOf(menu) == 'T'; }));
+    EXPECT_TRUE(Eventually(
+        [cartgo = cartgo, menu = menu] { return StateOf(cartgo) == 'T' && StateOf(menu) == 'T'; }));
 
     session.TypeAheadLiteral("fg");
     session.TypeAhead({"Enter"});
     ASSERT_TRUE(session.WaitForText("TETRIS")) << session.Capture();
-    ASSERT_TRUE(Eventually([&] { return StateOf(cartgo) == 'S' && StateOf(menu) == 'S'; }));
+    ASSERT_TRUE(Eventually(
+        [cartgo = cartgo, menu = menu] { return StateOf(cartgo) == 'S' && StateOf(menu) == 'S'; }));
     // The keys reach the menu again: End moves the bar, Enter starts the game under it.
     session.SendKeys({"End"});
     ASSERT_TRUE(session.WaitForTextGone(FirstMessage)) << session.Capture();
@@ -178,10 +180,12 @@ TEST_F(JobControlTest, AGameStoppedUnderCartgoGivesTheShellTheTerminalAndGoesOnA
 
     ASSERT_EQ(kill(game, SIGTSTP), 0);
     ASSERT_TRUE(session.WaitForText("Stopped")) << session.Capture();
-    EXPECT_TRUE(Eventually([&] { return StateOf(cartgo) == 'T' && StateOf(game) == 'T'; }));
+    EXPECT_TRUE(
+        Eventually([cartgo = cartgo, game] { return StateOf(cartgo) == 'T' && StateOf(game) == 'T'; }));
     session.TypeAheadLiteral("fg");
     session.TypeAhead({"Enter"});
-    ASSERT_TRUE(Eventually([&] { return StateOf(cartgo) == 'S' && StateOf(game) == 'S'; }));
+    ASSERT_TRUE(
+        Eventually([cartgo = cartgo, game] { return StateOf(cartgo) == 'S' && StateOf(game) == 'S'; }));
     // The game goes on and ends by itself; the menu comes back.
     ASSERT_EQ(kill(game, SIGUSR1), 0);
     ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
