@@ -121,6 +121,7 @@ KeyDecodingState Decoding;
 
 void Learn(const NamedKey& named) {
     const char* sequence = tigetstr(named.Capability);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): (char*)-1 is how tigetstr says "cancelled"
     if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) return;
     const std::string_view bytes(sequence);
     // Keys that are single characters (Backspace as ^H) need no table; over-long ones are no keys.

@@ -258,9 +258,10 @@ TEST_P(TerminalTest, CursorIsVisibleOnlyWhenTheProgramShowsIt) {
 
 // The pane's modes once the program has gone: normal screen, cursor shown, keypad in normal mode.
 std::string PaneModes(const TmuxSession& session) {
-    return session.Tmux({"display-message", "-p", "-t", session.Target(),
-                         "alternate=#{alternate_on} cursor=#{cursor_flag} keypad=#{keypad_flag}"
-                         " cursorkeys=#{keypad_cursor_flag} insert=#{insert_flag}"});
+    constexpr const char* Format =
+        "alternate=#{alternate_on} cursor=#{cursor_flag} keypad=#{keypad_flag}"
+        " cursorkeys=#{keypad_cursor_flag} insert=#{insert_flag}";
+    return session.Tmux({"display-message", "-p", "-t", session.Target(), Format});
 }
 constexpr const char* SaneModes = "alternate=0 cursor=1 keypad=0 cursorkeys=0 insert=0\n";
 

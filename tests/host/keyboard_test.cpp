@@ -23,6 +23,7 @@ namespace {
 // glibc's converter, from the upper half of code page 437 to Unicode.
 char32_t IconvGlyph(std::uint8_t byte) {
     iconv_t converter = iconv_open("UTF-32LE", "CP437");
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): (iconv_t)-1 is how iconv_open says it failed
     EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));
     char in[1] = {static_cast<char>(byte)};
     unsigned char out[4] = {};
@@ -161,6 +162,7 @@ class InLocale {
 // Whether glibc's converter can write the character in the character set.
 bool Encodable(char32_t unicode, const char* charset) {
     iconv_t converter = iconv_open(charset, "UTF-32LE");
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): (iconv_t)-1 is how iconv_open says it failed
     EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << charset;
     unsigned char in[4] = {static_cast<unsigned char>(unicode), static_cast<unsigned char>(unicode >> 8),
                            static_cast<unsigned char>(unicode >> 16),

@@ -118,7 +118,7 @@ std::size_t CellIndex(int column, int row) {
 // Cells the browser and its commands may write: the fields of the list rows in use, the message lines and
 // the help bar. Everything else must stay as the main screen drew it.
 void MarkChangeable(Soak& soak, int visibleRows) {
-    std::array<bool, ScreenColumns * ScreenRows> changeable{};
+    std::array<bool, std::size_t{ScreenColumns} * ScreenRows> changeable{};
     for (int row = FirstListRow; row < FirstListRow + visibleRows; ++row) {
         for (const auto& field : ListFields) {
             for (int column = field[0]; column < field[0] + field[1]; ++column)
