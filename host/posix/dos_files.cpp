@@ -102,7 +102,7 @@ std::uint8_t OpenForInput(const DosPath& path, int& fd) {
             std::uint8_t refused = DosOk;
             if (fstat(handle, &status) != 0) {
                 refused = DosErrorOf(errno, IoDirection::Other);
-                // NOLINTNEXTLINE(bugprone-branch-clone): a directory is denied as a read-only file is below
+                // NOLINTNEXTLINE(bugprone-branch-clone): a directory and a read-only file both deny access
             } else if (S_ISDIR(status.st_mode)) {
                 refused = DosAccessDenied;
             } else if (!S_ISREG(status.st_mode) ||

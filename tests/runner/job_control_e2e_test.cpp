@@ -142,6 +142,7 @@ TEST_F(JobControlTest, TheMenuStoppedUnderCartgoGivesTheShellTheTerminalAndItsKe
     // Ctrl+Z is a key of the menu (26, as on the PC), so the stop comes from outside.
     ASSERT_EQ(kill(menu, SIGTSTP), 0);
     ASSERT_TRUE(session.WaitForText("Stopped")) << session.Capture();
+    // The lambdas here take copies of the ids: clang 14 cannot capture a structured binding.
     EXPECT_TRUE(Eventually(
         [cartgo = cartgo, menu = menu] { return StateOf(cartgo) == 'T' && StateOf(menu) == 'T'; }));
 
