@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -136,21 +137,21 @@ TEST_F(JobControlTest, TheMenuStoppedUnderCartgoGivesTheShellTheTerminalAndItsKe
     TmuxSession session({"/bin/bash", "--norc", "--noprofile", "-i"}, ShellOptions());
     ASSERT_TRUE(session.WaitForText(Prompt)) << session.Capture();
     Shell(session, "stty -a > '" + (dir / "before").string() + "'", 1);
-    const auto [cartgo, menu] = StartLoopFromShell(session);
+    // Named one by one, not bound as a pair: clang 14 cannot capture a structured binding in a lambda.
+    const std::pair<int, int> started = StartLoopFromShell(session);
+    const int cartgo = started.first;
+    const int menu = started.second;
     ASSERT_NE(menu, 0) << session.Capture();
 
     // Ctrl+Z is a key of the menu (26, as on the PC), so the stop comes from outside.
     ASSERT_EQ(kill(menu, SIGTSTP), 0);
     ASSERT_TRUE(session.WaitForText("Stopped")) << session.Capture();
-    // The lambdas here take copies of the ids: clang 14 cannot capture a structured binding.
-    EXPECT_TRUE(Eventually(
-        [cartgo = cartgo, menu = menu] { return StateOf(cartgo) == 'T' && StateOf(menu) == 'T'; }));
+    EXPECT_TRUE(Eventually([&] { return StateOf(cartgo) == 'T' && StateOf(menu) == 'T'; }));
 
     session.TypeAheadLiteral("fg");
     session.TypeAhead({"Enter"});
     ASSERT_TRUE(session.WaitForText("TETRIS")) << session.Capture();
-    ASSERT_TRUE(Eventually(
-        [cartgo = cartgo, menu = menu] { return StateOf(cartgo) == 'S' && StateOf(menu) == 'S'; }));
+    ASSERT_TRUE(Eventually([&] { return StateOf(cartgo) == 'S' && StateOf(menu) == 'S'; }));
     // The keys reach the menu again: End moves the bar, Enter starts the game under it.
     session.SendKeys({"End"});
     ASSERT_TRUE(session.WaitForTextGone(FirstMessage)) << session.Capture();
@@ -172,7 +173,7 @@ TEST_F(JobControlTest, TheMenuStoppedUnderCartgoGivesTheShellTheTerminalAndItsKe
 
 TEST_F(JobControlTest, AGameStoppedUnderCartgoGivesTheShellTheTerminalAndGoesOnAfterFg) {
     TmuxSession session({"/bin/bash", "--norc", "--noprofile", "-i"}, ShellOptions());
-    const auto [cartgo, menu] = StartLoopFromShell(session);
+    const int cartgo = StartLoopFromShell(session).first;
     ASSERT_NE(cartgo, 0) << session.Capture();
     session.SendKeys({"Enter"});
     ASSERT_TRUE(session.WaitForText(Playing)) << session.Capture();
@@ -181,12 +182,10 @@ TEST_F(JobControlTest, AGameStoppedUnderCartgoGivesTheShellTheTerminalAndGoesOnA
 
     ASSERT_EQ(kill(game, SIGTSTP), 0);
     ASSERT_TRUE(session.WaitForText("Stopped")) << session.Capture();
-    EXPECT_TRUE(
-        Eventually([cartgo = cartgo, game] { return StateOf(cartgo) == 'T' && StateOf(game) == 'T'; }));
+    EXPECT_TRUE(Eventually([&] { return StateOf(cartgo) == 'T' && StateOf(game) == 'T'; }));
     session.TypeAheadLiteral("fg");
     session.TypeAhead({"Enter"});
-    ASSERT_TRUE(
-        Eventually([cartgo = cartgo, game] { return StateOf(cartgo) == 'S' && StateOf(game) == 'S'; }));
+    ASSERT_TRUE(Eventually([&] { return StateOf(cartgo) == 'S' && StateOf(game) == 'S'; }));
     // The game goes on and ends by itself; the menu comes back.
     ASSERT_EQ(kill(game, SIGUSR1), 0);
     ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
