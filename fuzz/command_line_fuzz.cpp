@@ -100,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (size == 0) given.clear();
     std::vector<const char*> argv;
+    argv.reserve(given.size());
     for (const std::string& word : given)
         argv.push_back(word.c_str());
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "common/text.h"
@@ -17,12 +18,13 @@ struct ScreenCell {
 };
 
 // Screen memory, row by row: the single truth of what the screen shows (our "B800h").
-using ScreenBuffer = std::array<ScreenCell, ScreenColumns * ScreenRows>;
+using ScreenBuffer = std::array<ScreenCell, std::size_t{ScreenColumns} * ScreenRows>;
 extern ScreenBuffer ScreenMemory;
 
 // 1-based column and row of the whole screen.
 inline ScreenCell& CellAt(int column, int row) {
-    return ScreenMemory[static_cast<std::size_t>((row - 1) * ScreenColumns + (column - 1))];
+    const int index = (row - 1) * ScreenColumns + (column - 1);
+    return ScreenMemory[static_cast<std::size_t>(index)];
 }
 
 // A raw keystroke as the BIOS gives it: the character byte, or 0 and the scan code of an extended key.

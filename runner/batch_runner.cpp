@@ -533,6 +533,7 @@ int RunLoop(const std::string& programDirectory, const std::vector<std::string>&
     // The host maps the names of the launch line as it maps them for the menu, which is given the same
     // words: a path the user typed is found in the spelling typed.
     std::vector<const char*> words;
+    words.reserve(arguments.size());
     for (const std::string& argument : arguments)
         words.push_back(argument.c_str());
     SetCommandLine(directory + "/cartgo", static_cast<int>(words.size()), words.data());

@@ -97,7 +97,7 @@ static_assert(Main[TitleAddressOperand - 1] == 0x21, "the operand of ld hl, 9900
 static_assert(MainOffset + Main.size() <= FontOffset, "the code ends before the font");
 
 // The font: characters 20h to 5Fh, one 8 x 8 tile each, a row a byte, bit 7 the left pixel.
-constexpr std::array<std::uint8_t, 64 * 8> Font = {
+constexpr std::array<std::uint8_t, 64 * std::size_t{8}> Font = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // blank
     0x00, 0x10, 0x10, 0x10, 0x10, 0x10, 0x00, 0x10,  // !
     0x00, 0x28, 0x28, 0x00, 0x00, 0x00, 0x00, 0x00,  // "

@@ -22,7 +22,7 @@ constexpr std::size_t CartridgeHeaderChecksumOffset = 0x14D;
 constexpr std::size_t CartridgeGlobalChecksumOffset = 0x14E;  // two bytes, high byte first
 // The smallest file whose header reaches the old licensee code.
 constexpr std::size_t CartridgeHeaderEnd = CartridgeLicenseeOffset + 1;
-constexpr std::size_t DefaultCartridgeLength = 32 * 1024;
+constexpr std::size_t DefaultCartridgeLength = std::size_t{32} * 1024;
 
 struct CartridgeHeader {
     // Up to 16 bytes, padded with bytes 0x00 to 16; longer titles are cut.

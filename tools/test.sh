@@ -30,6 +30,14 @@ for preset in default sanitize; do
     cmake --workflow --preset "$preset"
 done
 
+# -- Static checks: clang-tidy (.clang-tidy) over the sources, with the normal build's compile commands.
+if command -v clang-tidy >/dev/null; then
+    echo "== clang-tidy"
+    tools/tidy.sh build
+else
+    echo "== clang-tidy: not installed, skipped (tools/install-deps.sh test installs it)"
+fi
+
 echo "== scan benchmark"
 build/bench/scan_benchmark --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true

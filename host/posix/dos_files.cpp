@@ -102,11 +102,11 @@ std::uint8_t OpenForInput(const DosPath& path, int& fd) {
             std::uint8_t refused = DosOk;
             if (fstat(handle, &status) != 0) {
                 refused = DosErrorOf(errno, IoDirection::Other);
+                // NOLINTNEXTLINE(bugprone-branch-clone): a directory and a read-only file both deny access
             } else if (S_ISDIR(status.st_mode)) {
                 refused = DosAccessDenied;
-            } else if (!S_ISREG(status.st_mode)) {
-                refused = DosFileNotFound;
-            } else if (!BoundIdentityHolds(resolved, status.st_dev, status.st_ino)) {
+            } else if (!S_ISREG(status.st_mode) ||
+                       !BoundIdentityHolds(resolved, status.st_dev, status.st_ino)) {
                 refused = DosFileNotFound;
             } else if (mode != 0 && (status.st_mode & S_IWUSR) == 0) {
                 refused = DosAccessDenied;

@@ -83,7 +83,9 @@ SearchResult Search(const std::vector<std::string>& candidates, const std::vecto
     SearchResult result;
     for (const std::string& directory : directories) {
         for (const std::string& candidate : candidates) {
-            const std::string dosPath = directory.empty() ? candidate : directory + "/" + candidate;
+            std::string dosPath = directory;
+            if (!dosPath.empty()) dosPath += '/';
+            dosPath += candidate;
             const std::optional<std::string> hostPath = MappedPath(dosPath);
             if (!hostPath) continue;
             const Fit fit = acceptable(*hostPath);

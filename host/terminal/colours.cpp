@@ -58,12 +58,13 @@ void KeepColourSequences() {
         const auto pc = static_cast<std::uint8_t>(colour);
         const int terminalColour =
             Terminal.Colours == ColourMode::Sixteen ? CursesColour(pc) : CursesColour(pc & ColourBits);
-        Terminal.ForegroundSequences[colour] =
+        const auto index = static_cast<std::size_t>(colour);
+        Terminal.ForegroundSequences[index] =
             Terminal.Colours == ColourMode::Monochrome ? Sequence() : ColourSequence("setaf", terminalColour);
         if (colour < PcBackgrounds) {
-            Terminal.BackgroundSequences[colour] = Terminal.Colours == ColourMode::Monochrome
-                                                       ? Sequence()
-                                                       : ColourSequence("setab", terminalColour);
+            Terminal.BackgroundSequences[index] = Terminal.Colours == ColourMode::Monochrome
+                                                      ? Sequence()
+                                                      : ColourSequence("setab", terminalColour);
         }
     }
 }

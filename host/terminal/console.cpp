@@ -112,6 +112,7 @@ long Now() {
 }
 
 bool UsableCapability(const char* value) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): (char*)-1 is how tigetstr says "cancelled"
     return value != nullptr && value != reinterpret_cast<char*>(-1);
 }
 

@@ -7,12 +7,13 @@
 
 #include <array>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 
 namespace {
 
-constexpr int GlyphCount = 256;
+constexpr std::size_t GlyphCount = 256;
 constexpr std::uint8_t FirstAscii = 0x20;
 constexpr std::uint8_t LastAscii = 0x7E;
 
@@ -41,7 +42,7 @@ constexpr std::array<char32_t, 128> HighGlyphs = {
 
 constexpr std::array<char32_t, GlyphCount> MakeGlyphTable() {
     std::array<char32_t, GlyphCount> table{};
-    for (int byte = 0; byte < GlyphCount; ++byte) {
+    for (std::size_t byte = 0; byte < GlyphCount; ++byte) {
         if (byte < FirstAscii) {
             table[byte] = LowGlyphs[byte];
         } else if (byte <= LastAscii) {
@@ -113,7 +114,7 @@ constexpr std::array<LineDrawingGroup, 25> LineDrawingGroups = {{
 
 constexpr std::array<Cp437Substitute, GlyphCount> MakeSubstituteTable() {
     std::array<Cp437Substitute, GlyphCount> table{};
-    for (int byte = 0; byte < GlyphCount; ++byte) {
+    for (std::size_t byte = 0; byte < GlyphCount; ++byte) {
         char lookAlike = HouseLookAlike;
         if (byte < FirstAscii) {
             lookAlike = LowLookAlikes[byte];
@@ -156,7 +157,7 @@ Cp437Substitute Cp437SubstituteOf(std::uint8_t character) {
 }
 
 bool Cp437FromUnicode(char32_t unicode, std::uint8_t& character) {
-    for (int byte = 1; byte < GlyphCount; ++byte) {
+    for (std::size_t byte = 1; byte < GlyphCount; ++byte) {
         if (GlyphTable[byte] == unicode) {
             character = static_cast<std::uint8_t>(byte);
             return true;

@@ -121,6 +121,7 @@ KeyDecodingState Decoding;
 
 void Learn(const NamedKey& named) {
     const char* sequence = tigetstr(named.Capability);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): (char*)-1 is how tigetstr says "cancelled"
     if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) return;
     const std::string_view bytes(sequence);
     // Keys that are single characters (Backspace as ^H) need no table; over-long ones are no keys.
@@ -213,12 +214,12 @@ Parameters ReadParameters(std::string_view text) {
     constexpr int Limit = 9999;
     Parameters parameters;
     parameters.Count = text.empty() ? 0 : 1;
-    int index = 0;
+    std::size_t index = 0;
     for (const char c : text) {
         if (c == ';') {
             ++index;
             ++parameters.Count;
-        } else if (c >= '0' && c <= '9' && index < static_cast<int>(parameters.Numbers.size())) {
+        } else if (c >= '0' && c <= '9' && index < parameters.Numbers.size()) {
             int& number = parameters.Numbers[index];
             number = number * 10 + (c - '0');
             if (number > Limit) number = Limit;

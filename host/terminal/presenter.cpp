@@ -1,5 +1,6 @@
 // The presenter: screen memory shown on the terminal through ncursesw, only what changed.
 #include <array>
+#include <cstddef>
 
 #include "host/terminal/cp437.h"
 #include "host/terminal/terminal.h"
@@ -48,12 +49,13 @@ void MakeCell(const ScreenCell& source, cchar_t& cell) {
 void DrawRow(int row) {
     std::array<cchar_t, ScreenColumns> cells{};
     for (int column = 1; column <= ScreenColumns; ++column)
-        MakeCell(CellAt(column, row), cells[column - 1]);
+        MakeCell(CellAt(column, row), cells[static_cast<std::size_t>(column - 1)]);
     mvwadd_wchnstr(stdscr, row - 1, 0, cells.data(), ScreenColumns);
 }
 
 bool RowChanged(int row) {
-    const std::size_t first = static_cast<std::size_t>((row - 1) * ScreenColumns);
+    const int firstCell = (row - 1) * ScreenColumns;
+    const auto first = static_cast<std::size_t>(firstCell);
     for (std::size_t cell = first; cell < first + ScreenColumns; ++cell) {
         if (ScreenMemory[cell].Character != Terminal.Shown[cell].Character ||
             ScreenMemory[cell].Attribute != Terminal.Shown[cell].Attribute) {
@@ -81,7 +83,7 @@ void ChooseCharacters() {
     for (int byte = 0; byte < Cp437Bytes; ++byte) {
         const auto character = static_cast<std::uint8_t>(byte);
         const Cp437Substitute substitute = Cp437SubstituteOf(character);
-        ShownCharacter& shown = Terminal.Characters[byte];
+        ShownCharacter& shown = Terminal.Characters[character];
         shown.GlyphPrintable = Cp437GlyphInLocale(character);
         shown.LookAlike = substitute.LookAlike;
         shown.Attributes = A_NORMAL;

@@ -75,8 +75,9 @@ class BrowserEndToEnd : public testing::Test {
         const auto until = TmuxSession::Clock::now() + TmuxSession::DefaultTimeout;
         while (TmuxSession::Clock::now() < until) {
             const PaneCells cells = session.Cells();
-            if (cells.size() >= static_cast<std::size_t>(row) && cells[row - 1].size() > 10 &&
-                cells[row - 1][10].Background == AnsiColour(7)) {
+            const auto rows = static_cast<std::size_t>(row);
+            if (cells.size() >= rows && cells[rows - 1].size() > 10 &&
+                cells[rows - 1][10].Background == AnsiColour(7)) {
                 return true;
             }
             std::this_thread::sleep_for(20ms);

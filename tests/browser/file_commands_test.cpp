@@ -45,6 +45,7 @@ std::set<std::string> FilesIn(const fs::path& directory) {
 
 std::vector<std::string> Filenames() {
     std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(EntryCount));
     for (int i = 0; i < EntryCount; ++i)
         names.emplace_back(Catalogue[static_cast<std::size_t>(i)].Filename.View());
     return names;
@@ -61,7 +62,7 @@ class FileCommand : public testing::Test {
 
     // Puts the cartridges into roms/ as well and points RomDir there, in DOS form.
     fs::path UseRomDir() {
-        const fs::path roms = dir_.Path() / "roms";
+        fs::path roms = dir_.Path() / "roms";
         for (const Entry& entry : Cartridges)
             dir_.Write("roms/" + entry.Filename, "rom dir " + entry.Filename);
         RomDir.Assign(roms.string() + "\\");
@@ -337,6 +338,8 @@ TEST_P(Refusal, SaysWhyAndLeavesFileAndEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileCommand, Refusal, testing::ValuesIn(RefusalCases),
-                         [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.Name; });
+                         [](const testing::TestParamInfo<RefusalCase>& instance) {
+                             return instance.param.Name;
+                         });
 
 }  // namespace

@@ -127,7 +127,9 @@ TEST_P(Navigation, MovesTheBarAndTheList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Browser, Navigation, testing::ValuesIn(NavigationCases),
-                         [](const testing::TestParamInfo<NavigationCase>& info) { return info.param.Name; });
+                         [](const testing::TestParamInfo<NavigationCase>& instance) {
+                             return instance.param.Name;
+                         });
 
 TEST(Browser, RowShowsThreeFieldsAndKeepsTheSeparators) {
     SetUpCatalogue({{"TETRIS.GB", "Tetris", "Nintendo"}, {"ZELDA.GB", "Zelda", "Capcom"}}, 'F');

@@ -30,6 +30,7 @@ void Load(const std::vector<Entry>& entries) {
 
 std::vector<std::string> Filenames() {
     std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(EntryCount));
     for (int i = 0; i < EntryCount; ++i)
         names.emplace_back(Catalogue[static_cast<std::size_t>(i)].Filename.View());
     return names;

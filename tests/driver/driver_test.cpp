@@ -47,6 +47,7 @@ class Visit : public ::testing::Test {
 
     int Run(const std::vector<std::string>& words, std::initializer_list<RawKey> keys) {
         std::vector<const char*> pointers;
+        pointers.reserve(words.size());
         for (const std::string& word : words)
             pointers.push_back(word.c_str());
         SetCommandLine((dir_ / "bin" / "cartsel").string(), static_cast<int>(pointers.size()),

@@ -87,6 +87,7 @@ class StartChecks : public ::testing::Test {
     // with Esc when the list is reached.
     Outcome Visit(const std::string& executable, const std::vector<std::string>& words, bool install = true) {
         std::vector<const char*> pointers;
+        pointers.reserve(words.size());
         for (const std::string& word : words)
             pointers.push_back(word.c_str());
         if (install) {

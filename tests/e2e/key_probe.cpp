@@ -132,12 +132,14 @@ void WaitForTypedAhead() {
 }  // namespace
 
 // ncurses keeps a small record of its own when it cannot set up the terminal; not ours to free.
+// NOLINTBEGIN(bugprone-reserved-identifier): the names LeakSanitizer looks up
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libtinfo.so\n";
 }
 extern "C" const char* __lsan_default_options() {
     return "print_suppressions=0";
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 int main() {
     try {

@@ -182,8 +182,8 @@ TEST(KeySequencesInTheMenu, CtrlLeftLeavesTheRenameFieldAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeySequences,
                          ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux", "vt100"),
-                         [](const auto& info) {
-                             std::string name = info.param;
+                         [](const auto& instance) {
+                             std::string name = instance.param;
                              for (char& c : name) {
                                  if (c == '-') c = '_';
                              }

@@ -86,7 +86,8 @@ std::vector<std::string> DrawnRows(const TmuxSession& session) {
 
 std::string DrawnRow(const TmuxSession& session, int row) {
     const std::vector<std::string> rows = DrawnRows(session);
-    return static_cast<std::size_t>(row) <= rows.size() ? rows[row - 1] : "";
+    const auto line = static_cast<std::size_t>(row);
+    return line <= rows.size() ? rows[line - 1] : "";
 }
 
 // A locale whose character set has no box characters, as with LANG unset over SSH.
@@ -125,8 +126,8 @@ class TerminalTest : public ::testing::TestWithParam<std::string> {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalTest,
                          ::testing::Values("tmux-256color", "screen", "xterm-256color"),
-                         [](const auto& info) {
-                             std::string name = info.param;
+                         [](const auto& instance) {
+                             std::string name = instance.param;
                              for (char& c : name) {
                                  if (c == '-') c = '_';
                              }
@@ -147,17 +148,19 @@ TEST_P(TerminalTest, ShowsTheGlyphsAndColoursOfScreenMemory) {
     EXPECT_EQ(cells[0][0].Background, AnsiColour(1));
     ASSERT_GE(cells[2].size(), 16u);
     for (int colour = 0; colour < 16; ++colour) {
-        ExpectForeground(cells[2][colour], colour);
+        const auto cell = static_cast<std::size_t>(colour);
+        ExpectForeground(cells[2][cell], colour);
         // Every cell is painted: black is black, never the terminal's default background.
-        EXPECT_EQ(cells[2][colour].Background, 0) << colour;
+        EXPECT_EQ(cells[2][cell].Background, 0) << colour;
     }
     ASSERT_GE(cells[3].size(), 8u);
     // With 8 colours the terminal has 64 pairs, and pair 0 is its own default colours: white on light
     // grey, the one combination left without a pair, is shown in black.
     const int backgrounds = SixteenColours() ? 8 : 7;
     for (int colour = 0; colour < backgrounds; ++colour) {
-        ExpectForeground(cells[3][colour], 15);
-        EXPECT_EQ(cells[3][colour].Background, AnsiColour(colour)) << colour;
+        const auto cell = static_cast<std::size_t>(colour);
+        ExpectForeground(cells[3][cell], 15);
+        EXPECT_EQ(cells[3][cell].Background, AnsiColour(colour)) << colour;
     }
     EXPECT_EQ(cells[1][0].Foreground, 7);
     EXPECT_EQ(cells[1][0].Background, 0);
@@ -255,9 +258,10 @@ TEST_P(TerminalTest, CursorIsVisibleOnlyWhenTheProgramShowsIt) {
 
 // The pane's modes once the program has gone: normal screen, cursor shown, keypad in normal mode.
 std::string PaneModes(const TmuxSession& session) {
-    return session.Tmux({"display-message", "-p", "-t", session.Target(),
-                         "alternate=#{alternate_on} cursor=#{cursor_flag} keypad=#{keypad_flag}"
-                         " cursorkeys=#{keypad_cursor_flag} insert=#{insert_flag}"});
+    constexpr const char* Format =
+        "alternate=#{alternate_on} cursor=#{cursor_flag} keypad=#{keypad_flag}"
+        " cursorkeys=#{keypad_cursor_flag} insert=#{insert_flag}";
+    return session.Tmux({"display-message", "-p", "-t", session.Target(), Format});
 }
 constexpr const char* SaneModes = "alternate=0 cursor=1 keypad=0 cursorkeys=0 insert=0\n";
 

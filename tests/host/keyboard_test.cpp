@@ -23,6 +23,7 @@ namespace {
 // glibc's converter, from the upper half of code page 437 to Unicode.
 char32_t IconvGlyph(std::uint8_t byte) {
     iconv_t converter = iconv_open("UTF-32LE", "CP437");
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): (iconv_t)-1 is how iconv_open says it failed
     EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));
     char in[1] = {static_cast<char>(byte)};
     unsigned char out[4] = {};
@@ -50,7 +51,7 @@ TEST(Cp437Glyphs, ControlBytesShowThePcPictures) {
         0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
         0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
     };
-    for (int byte = 0; byte < 32; ++byte) {
+    for (std::size_t byte = 0; byte < 32; ++byte) {
         EXPECT_EQ(Cp437Glyph(static_cast<std::uint8_t>(byte)), pictures[byte]) << "byte " << byte;
     }
     EXPECT_EQ(Cp437Glyph(127), U'\u2302');
@@ -161,6 +162,7 @@ class InLocale {
 // Whether glibc's converter can write the character in the character set.
 bool Encodable(char32_t unicode, const char* charset) {
     iconv_t converter = iconv_open(charset, "UTF-32LE");
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): (iconv_t)-1 is how iconv_open says it failed
     EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << charset;
     unsigned char in[4] = {static_cast<unsigned char>(unicode), static_cast<unsigned char>(unicode >> 8),
                            static_cast<unsigned char>(unicode >> 16),

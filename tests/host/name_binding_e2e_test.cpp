@@ -232,7 +232,8 @@ TEST_F(AliasLoop, DeletionsAtRandomAndLaunchesActOnTheFilesShownAmongThreeHundre
     const std::vector<std::string> names = PrefixNames(300, colliding);
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string title = std::to_string(i);
-        title = "G" + std::string(3 - std::min<std::size_t>(3, title.size()), '0') + title;
+        title.insert(0, 3 - std::min<std::size_t>(3, title.size()), '0');
+        title.insert(0, 1, 'G');
         AddCartridge(names[i], title);
     }
     entries = static_cast<int>(names.size());

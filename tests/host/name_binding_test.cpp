@@ -125,8 +125,8 @@ TEST_F(NameBinding, EveryServiceActsOnTheFileTheSearchShowed) {
          {{"FIRST.GB", "first"}, {colliding[1], "second"}}},
         {"a twin in capitals appears: delete takes the file shown",
          {{"tetris.gb", "shown"}},
-         [](const fs::path& here, std::map<std::string, std::string>& shown) {
-             WriteWholeFile(here / "TETRIS.GB", "never shown");
+         [](const fs::path& folder, std::map<std::string, std::string>& shown) {
+             WriteWholeFile(folder / "TETRIS.GB", "never shown");
              EXPECT_EQ(shown["shown"], "TETRIS.GB");
              DeleteFile(DosPath(shown["shown"]));
          },
@@ -134,37 +134,37 @@ TEST_F(NameBinding, EveryServiceActsOnTheFileTheSearchShowed) {
          {{"TETRIS.GB", "never shown"}}},
         {"a shown name whose file went is not given to another file by a rename",
          {{"a.gb", "a"}, {"b.gb", "b"}},
-         [](const fs::path& here, std::map<std::string, std::string>& shown) {
-             fs::remove(here / "a.gb");
+         [](const fs::path& folder, std::map<std::string, std::string>& shown) {
+             fs::remove(folder / "a.gb");
              RenameFile(DosPath(shown["b"]), DosPath("A.GB"));
          },
          DosAccessDenied,
          {{"b.gb", "b"}}},
         {"the file is replaced by a directory: rename fails and renames nothing",
          {{"Super Game.gb", "game"}},
-         [](const fs::path& here, std::map<std::string, std::string>& shown) {
+         [](const fs::path& folder, std::map<std::string, std::string>& shown) {
              // Made before the file goes, as a copy is: it cannot take the file's inode.
-             fs::create_directory(here / "new");
-             fs::remove(here / "Super Game.gb");
-             fs::rename(here / "new", here / "Super Game.gb");
+             fs::create_directory(folder / "new");
+             fs::remove(folder / "Super Game.gb");
+             fs::rename(folder / "new", folder / "Super Game.gb");
              RenameFile(DosPath(shown["game"]), DosPath("NEW.GB"));
          },
          DosFileNotFound,
          {{"Super Game.gb", "<directory>"}}},
         {"the file is replaced by another one: delete fails and deletes nothing",
          {{"a.gb", "old"}},
-         [](const fs::path& here, std::map<std::string, std::string>& shown) {
-             WriteWholeFile(here / "a.part", "new");
-             fs::rename(here / "a.part", here / "a.gb");
+         [](const fs::path& folder, std::map<std::string, std::string>& shown) {
+             WriteWholeFile(folder / "a.part", "new");
+             fs::rename(folder / "a.part", folder / "a.gb");
              DeleteFile(DosPath(shown["old"]));
          },
          DosFileNotFound,
          {{"a.gb", "new"}}},
         {"the file is replaced by another one: its bytes are not read for it",
          {{"a.gb", "old"}},
-         [](const fs::path& here, std::map<std::string, std::string>& shown) {
-             fs::rename(here / "a.gb", here / "b.gb");
-             WriteWholeFile(here / "a.gb", "new");
+         [](const fs::path& folder, std::map<std::string, std::string>& shown) {
+             fs::rename(folder / "a.gb", folder / "b.gb");
+             WriteWholeFile(folder / "a.gb", "new");
              ReadByDosName(shown["old"]);
          },
          DosFileNotFound,

@@ -23,6 +23,7 @@
 #include "tests/proof/proof_support.h"
 #include "tests/support/test_support.h"
 
+// NOLINTBEGIN(bugprone-reserved-identifier): glibc's own allocator, under the names it exports
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
@@ -30,6 +31,7 @@ void* __libc_realloc(void* block, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
 void __libc_free(void* block);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 

@@ -84,7 +84,7 @@ std::filesystem::path InstallCartsel(const std::filesystem::path& directory, boo
     static std::string loopBatch;
     const std::filesystem::path bin = directory / "bin";
     std::filesystem::create_directories(bin);
-    const std::filesystem::path program = bin / "cartsel";
+    std::filesystem::path program = bin / "cartsel";
     std::filesystem::copy_file(CARTAVO_CARTSEL, program, std::filesystem::copy_options::overwrite_existing);
     if (!withLoopBatch) return program;
 
@@ -109,6 +109,7 @@ PtyProgram::PtyProgram(const std::vector<std::string>& command, const std::files
     const std::string termVariable = "TERM=" + std::string(term);
     const std::string pathVariable = "PATH=/usr/local/bin:/usr/bin:/bin";
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (const std::string& word : command)
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);

@@ -118,7 +118,7 @@ std::size_t CellIndex(int column, int row) {
 // Cells the browser and its commands may write: the fields of the list rows in use, the message lines and
 // the help bar. Everything else must stay as the main screen drew it.
 void MarkChangeable(Soak& soak, int visibleRows) {
-    std::array<bool, ScreenColumns * ScreenRows> changeable{};
+    std::array<bool, std::size_t{ScreenColumns} * ScreenRows> changeable{};
     for (int row = FirstListRow; row < FirstListRow + visibleRows; ++row) {
         for (const auto& field : ListFields) {
             for (int column = field[0]; column < field[0] + field[1]; ++column)
@@ -425,8 +425,8 @@ TEST_P(BrowserSoak, InvariantsHoldAfterEveryRandomKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CatalogueSizes, BrowserSoak, ::testing::Values(1, 12, 13, 300),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::to_string(info.param) + "Entries";
+                         [](const ::testing::TestParamInfo<int>& instance) {
+                             return std::to_string(instance.param) + "Entries";
                          });
 
 }  // namespace

@@ -136,6 +136,8 @@ TEST_P(TerminalModes, AreThoseFromBeforeTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEnding, TerminalModes, ::testing::ValuesIn(Endings()),
-                         [](const ::testing::TestParamInfo<Ending>& info) { return info.param.Name; });
+                         [](const ::testing::TestParamInfo<Ending>& instance) {
+                             return instance.param.Name;
+                         });
 
 }  // namespace

@@ -380,6 +380,7 @@ TEST_F(RunnerTest, TheLaunchFindsTheEmulatorAndTheFolderInTheSpellingTheUserType
             ReplaceAll(word, "$DIR", dir.Path().string());
         // The values the menu itself takes from these words.
         std::vector<const char*> pointers;
+        pointers.reserve(words.size());
         for (const std::string& word : words)
             pointers.push_back(word.c_str());
         SetCommandLine((bin / "cartsel").string(), static_cast<int>(pointers.size()), pointers.data());

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -45,7 +46,7 @@ char StateOf(int pid) {
     std::string text;
     if (!std::getline(stat, text)) return 0;
     const std::size_t close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
+    return close == std::string::npos || close + 2 >= text.size() ? '\0' : text[close + 2];
 }
 
 bool Gone(int pid) {
@@ -136,7 +137,10 @@ TEST_F(JobControlTest, TheMenuStoppedUnderCartgoGivesTheShellTheTerminalAndItsKe
     TmuxSession session({"/bin/bash", "--norc", "--noprofile", "-i"}, ShellOptions());
     ASSERT_TRUE(session.WaitForText(Prompt)) << session.Capture();
     Shell(session, "stty -a > '" + (dir / "before").string() + "'", 1);
-    const auto [cartgo, menu] = StartLoopFromShell(session);
+    // Named one by one, not bound as a pair: clang 14 cannot capture a structured binding in a lambda.
+    const std::pair<int, int> started = StartLoopFromShell(session);
+    const int cartgo = started.first;
+    const int menu = started.second;
     ASSERT_NE(menu, 0) << session.Capture();
 
     // Ctrl+Z is a key of the menu (26, as on the PC), so the stop comes from outside.
@@ -169,7 +173,7 @@ TEST_F(JobControlTest, TheMenuStoppedUnderCartgoGivesTheShellTheTerminalAndItsKe
 
 TEST_F(JobControlTest, AGameStoppedUnderCartgoGivesTheShellTheTerminalAndGoesOnAfterFg) {
     TmuxSession session({"/bin/bash", "--norc", "--noprofile", "-i"}, ShellOptions());
-    const auto [cartgo, menu] = StartLoopFromShell(session);
+    const int cartgo = StartLoopFromShell(session).first;
     ASSERT_NE(cartgo, 0) << session.Capture();
     session.SendKeys({"Enter"});
     ASSERT_TRUE(session.WaitForText(Playing)) << session.Capture();

@@ -58,11 +58,11 @@ class LoopTest : public ::testing::Test {
     }
 
     // cartsel, cartgo and (unless left out) CARTGO.BAT copied from the build into the directory.
-    void CopyPrograms(const fs::path& bin, bool withLoopBatch) const {
-        fs::create_directories(bin);
+    void CopyPrograms(const fs::path& to, bool withLoopBatch) const {
+        fs::create_directories(to);
         for (const char* name : {"cartsel", "cartgo"})
-            fs::copy_file(BuildDirectory / name, bin / name);
-        if (withLoopBatch) fs::copy_file(BuildDirectory / "CARTGO.BAT", bin / "CARTGO.BAT");
+            fs::copy_file(BuildDirectory / name, to / name);
+        if (withLoopBatch) fs::copy_file(BuildDirectory / "CARTGO.BAT", to / "CARTGO.BAT");
     }
 
     TmuxOptions Options() const {

@@ -196,6 +196,7 @@ class ScenarioTest : public ::testing::TestWithParam<fs::path> {
 
     int Run(const std::vector<std::string>& words, const std::vector<RawKey>& keys) {
         std::vector<const char*> pointers;
+        pointers.reserve(words.size());
         for (const std::string& word : words)
             pointers.push_back(word.c_str());
         SetCommandLine((dir_ / "bin" / "cartsel").string(), static_cast<int>(pointers.size()),

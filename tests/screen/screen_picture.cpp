@@ -115,7 +115,8 @@ ScreenPicture ReadGoldenPicture(const std::string& path) {
         } else if (line == "colours") {
             section = &picture.Colours;
         } else {
-            throw std::runtime_error("unexpected line in " + path + ": " + line);
+            throw std::runtime_error(
+                std::string("unexpected line in ").append(path).append(": ").append(line));
         }
     }
     return picture;

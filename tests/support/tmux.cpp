@@ -54,6 +54,7 @@ CommandResult RunCommand(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -211,7 +212,7 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, const TmuxOpti
     }
     if (noticeFile_.parent_path() == stateDir_) {
         // The notice file is there for any user the program may run as (a test may run it as nobody).
-        std::ofstream{noticeFile_};
+        std::ofstream(noticeFile_).close();
         std::filesystem::permissions(
             noticeFile_, std::filesystem::perms::all & ~std::filesystem::perms::owner_exec &
                              ~std::filesystem::perms::group_exec & ~std::filesystem::perms::others_exec);
@@ -221,7 +222,7 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, const TmuxOpti
         arguments.push_back("CARTAVO_KEY_NOTICE=" + noticeFile_.string());
     }
     for (const auto& [name, value] : options.Environment)
-        arguments.push_back(name + "=" + value);
+        arguments.push_back(std::string(name).append("=").append(value));
     arguments.push_back("/bin/sh");
     arguments.push_back((stateDir_ / "run.sh").string());
     arguments.push_back(stateDir_.string());
@@ -232,6 +233,7 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, const TmuxOpti
     started_ = true;
 }
 
+// NOLINTNEXTLINE(bugprone-exception-escape): throws only when no pipe is left; the test run may end then
 TmuxSession::~TmuxSession() {
     if (started_) {
         // The server leaves its socket file behind; it goes too.

@@ -71,7 +71,7 @@ class TmuxSession {
 
     // Starts the command (program path and its arguments, no shell involved) in a new session.
     explicit TmuxSession(const std::vector<std::string>& command, const TmuxOptions& options = {});
-    ~TmuxSession();
+    ~TmuxSession();  // NOLINT(bugprone-exception-escape): see its definition
     TmuxSession(const TmuxSession&) = delete;
     TmuxSession& operator=(const TmuxSession&) = delete;
 

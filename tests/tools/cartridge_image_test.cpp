@@ -89,7 +89,7 @@ TEST(CartridgeImageTest, OtherLengthsCutOrPadTheSameImage) {
     const CartridgeHeader header{"QUARRY", 0x01, 0x33};
     const std::string full = CartridgeImage(header);
     for (std::size_t length :
-         {std::size_t{0}, std::size_t{0x14B}, std::size_t{0x150}, std::size_t{64 * 1024}}) {
+         {std::size_t{0}, std::size_t{0x14B}, std::size_t{0x150}, std::size_t{64} * 1024}) {
         SCOPED_TRACE(length);
         const std::string image = CartridgeImage(header, length);
         ASSERT_EQ(image.size(), length);
@@ -111,6 +111,7 @@ std::optional<pid_t> Spawn(const std::vector<std::string>& command, const fs::pa
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (const std::string& word : command)
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
@@ -118,6 +119,7 @@ std::optional<pid_t> Spawn(const std::vector<std::string>& command, const fs::pa
     for (char** variable = environ; *variable != nullptr; ++variable)
         variables.emplace_back(*variable);
     std::vector<char*> envp;
+    envp.reserve(variables.size() + 1);
     for (std::string& variable : variables)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
