@@ -138,11 +138,13 @@ class TimeKeeper : public benchmark::ConsoleReporter {
             // With repetitions the median speaks for the family (a busy moment of the machine moves the
             // mean); without, the single run.
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            realTime[run.run_name.function_name] = run.GetAdjustedRealTime();
+            // Processor time (user and system) of the process: the scan waits on nothing but its own system
+            // calls on cached files, and a machine busy with other work stretches wall time, not this.
+            cpuTime[run.run_name.function_name] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(reports);
     }
-    std::map<std::string, double> realTime;
+    std::map<std::string, double> cpuTime;
     bool failed = false;
 };
 
@@ -159,14 +161,15 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(RomDirectory, ignored);
 
     if (reporter.failed) return 1;
-    const auto scan = reporter.realTime.find(ScanName);
-    const auto bare = reporter.realTime.find(BareName);
-    if (scan == reporter.realTime.end() || bare == reporter.realTime.end() || bare->second <= 0) {
+    const auto scan = reporter.cpuTime.find(ScanName);
+    const auto bare = reporter.cpuTime.find(BareName);
+    if (scan == reporter.cpuTime.end() || bare == reporter.cpuTime.end() || bare->second <= 0) {
         std::printf("scan / bare calls: not measured (both benchmarks must run)\n");
         return 0;
     }
     const double ratio = scan->second / bare->second;
-    std::printf("scan of %d files: %.1f us, bare calls: %.1f us, scan / bare calls: %.2f (limit %.2f)\n",
-                CartridgeCount, scan->second, bare->second, ratio, RatioLimit);
+    std::printf(
+        "scan of %d files: %.1f us CPU, bare calls: %.1f us CPU, scan / bare calls: %.2f (limit %.2f)\n",
+        CartridgeCount, scan->second, bare->second, ratio, RatioLimit);
     return ratio > RatioLimit ? 1 : 0;
 }
