@@ -84,10 +84,6 @@ void RefuseLongValue(const Text<NameLength>& name) {
     EndWithReport(ExitReport, ("Cartsel: the value of -" + name + ": is longer than 240 characters").View());
 }
 
-bool HasFolder(const Text<TextLimit>& path) {
-    return path.View().find_first_of("\\/:") != std::string_view::npos;
-}
-
 }  // namespace
 
 void ReadCommandLine() {
@@ -105,8 +101,7 @@ void ReadCommandLine() {
     if (!emu.Empty()) {
         EmuPath = emu;
         // A bare name is a program of the search path to the command interpreter as well.
-        if (!FileExists(EmuPath) && (HasFolder(EmuPath) || !ProgramOnSearchPath(EmuPath.View())))
-            FatalError(FatalEmuNotFound);
+        if (!FileExists(EmuPath) && !ProgramOnSearchPath(EmuPath.View())) FatalError(FatalEmuNotFound);
     } else {
         EmuPath = DefaultEmulator;
         if (!FileExists(EmuPath)) FatalError(FatalDefaultEmuNotFound);

@@ -1,11 +1,11 @@
 // The host's entry point: hands the command line over in DOS form and runs the menu once.
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "driver/driver.h"
 #include "host/dos.h"
+#include "host/process.h"
 
 namespace {
 
@@ -49,10 +49,7 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 3;
     }
     // Word 0 is the real path of the running executable, wherever it was started from.
-    char executable[PATH_MAX] = {};
-    if (realpath("/proc/self/exe", executable) == nullptr && argc > 0 && argv[0] != nullptr) {
-        if (realpath(argv[0], executable) == nullptr) executable[0] = '\0';
-    }
+    const std::string executable = RunningExecutable(argc > 0 ? argv[0] : nullptr);
     SetCommandLine(executable, argc - 1, argv + 1);
     return RunCartsel();
 }

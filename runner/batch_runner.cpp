@@ -571,8 +571,5 @@ int RunCartgo(const std::string& executable, const std::vector<std::string>& arg
         }
     }
     StartRunnerSignals();
-    const std::size_t slash = executable.rfind('/');
-    const std::string directory =
-        slash == std::string::npos ? std::string(".") : executable.substr(0, slash == 0 ? 1 : slash);
-    return RunLoop(directory, arguments, searchPath);
+    return RunLoop(Directory(executable), arguments, searchPath);
 }

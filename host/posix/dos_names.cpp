@@ -6,8 +6,6 @@ namespace {
 constexpr std::size_t NameFieldWidth = 8;
 constexpr std::size_t ExtensionFieldWidth = 3;
 constexpr std::size_t AliasPrefixLength = 4;
-constexpr std::uint32_t FnvOffsetBasis = 2166136261u;
-constexpr std::uint32_t FnvPrime = 16777619u;
 constexpr std::uint32_t AliasBase = 36;
 constexpr std::uint32_t AliasDigits = 3;
 constexpr std::uint8_t FirstPrintable = 0x20;
@@ -81,6 +79,14 @@ std::uint32_t NameHash(std::string_view hostName) {
     return hash;
 }
 
+std::uint32_t FoldedNameHash(std::string_view text, std::uint32_t hash) {
+    for (char c : text) {
+        hash ^= static_cast<std::uint8_t>(UpperCase(c));
+        hash *= FnvPrime;
+    }
+    return hash;
+}
+
 DosName AliasName(std::string_view hostName, std::uint32_t hashValue) {
     // A leading dot starts a hidden name, not an extension: ".tetris" has no extension.
     std::size_t dot = hostName.rfind('.');
@@ -97,7 +103,7 @@ DosName AliasName(std::string_view hostName, std::uint32_t hashValue) {
     }
     alias.Append('~');
     std::uint32_t divisor = AliasBase * AliasBase;
-    const std::uint32_t value = hashValue % (AliasBase * AliasBase * AliasBase);
+    const std::uint32_t value = hashValue % AliasValues;
     for (std::uint32_t digit = 0; digit < AliasDigits; ++digit) {
         alias.Append(AliasDigit((value / divisor) % AliasBase));
         divisor /= AliasBase;

@@ -25,7 +25,15 @@ bool IsVisibleHostName(std::string_view hostName);
 bool IsShortName(std::string_view hostName);
 
 // FNV-1a, 32 bits, over the bytes of the whole host name: the same in every run and every process.
+constexpr std::uint32_t FnvOffsetBasis = 2166136261u;
+constexpr std::uint32_t FnvPrime = 16777619u;
 std::uint32_t NameHash(std::string_view hostName);
+// The same over the bytes upper-cased, going on from a given hash: for tables looked up without regard
+// to case.
+std::uint32_t FoldedNameHash(std::string_view text, std::uint32_t hash = FnvOffsetBasis);
+
+// How many hash values an alias can show: 3 base-36 digits.
+constexpr std::uint32_t AliasValues = 36 * 36 * 36;
 
 // "SUPE~K7Q.GB" for "Super Mario Land (World).gb": up to 4 characters of the name, "~", the hash value
 // in 3 base-36 digits, and up to 3 characters of the last extension; only A-Z, 0-9, "_" and "-" are

@@ -1,7 +1,4 @@
 // The command-line words, the access mode for opening files, and the ends of a run.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -9,8 +6,8 @@
 #include "common/printable.h"
 #include "host/dos.h"
 #include "host/posix/dos_host.h"
-#include "host/posix/host_path.h"
 #include "host/posix/name_mapper.h"
+#include "host/process.h"
 
 namespace {
 
@@ -67,35 +64,9 @@ std::size_t ParamLength(int index) {
 bool ProgramOnSearchPath(std::string_view name) {
     if (name.empty() || name.find_first_of("\\/:") != std::string_view::npos) return false;
     const char* searchPath = std::getenv("PATH");
-    if (searchPath == nullptr) return false;
-    const std::string_view folders(searchPath);
-    const std::size_t dot = name.rfind('.');
-    const std::string_view extension =
-        dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-    const bool programExtension = EqualNoCase(extension, "EXE") || EqualNoCase(extension, "COM");
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        std::size_t end = folders.find(':', start);
-        if (end == std::string_view::npos) end = folders.size();
-        // An empty entry of PATH is the current folder, as for the shell.
-        const std::string_view folder =
-            end == start ? std::string_view(".") : folders.substr(start, end - start);
-        start = end + 1;
-        for (int candidate = 0; candidate < (programExtension ? 2 : 1); ++candidate) {
-            const std::string_view tried = candidate == 0 ? name : name.substr(0, dot);
-            if (tried.empty() || folder.size() + 1 + tried.size() > TextLimit) continue;
-            Text<TextLimit> dosPath(folder);
-            dosPath += '/';
-            dosPath += tried;
-            HostPath host;
-            struct stat status = {};
-            if (MapDosPath(dosPath.View(), host) == 0 && stat(host.CStr(), &status) == 0 &&
-                S_ISREG(status.st_mode) && access(host.CStr(), X_OK) == 0) {
-                return true;
-            }
-        }
-    }
-    return false;
+    // The runner's own search, so that the menu accepts exactly the programs the launch will find.
+    const SearchPlaces places{"", searchPath != nullptr ? searchPath : ""};
+    return FindProgram(name, places).HostPath.has_value();
 }
 
 void SetFileMode(std::uint8_t mode) {

@@ -218,8 +218,8 @@ std::uint8_t CurrentDosName(const DosPath& path, Text<12>& name) {
     if (ListSearchDirectory(SplitDosPath(spelled).Directory) != DosOk) return DosFileNotFound;
     const std::string_view hostName(resolved.Host.CStr() + resolved.NameStart,
                                     resolved.Host.Length - resolved.NameStart);
-    const std::size_t after = ListingPositionAfter(hostName);
-    if (after == 0 || ListingHostName(after - 1) != hostName) return DosFileNotFound;
-    name = ListingDosName(after - 1);
+    const std::size_t position = ListingExactPosition(hostName);
+    if (position == ListingCount()) return DosFileNotFound;
+    name = ListingDosName(position);
     return DosOk;
 }

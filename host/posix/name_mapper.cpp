@@ -26,9 +26,6 @@ constexpr std::size_t StartCapacity = 4096;
 constexpr std::size_t StartNameBytes = StartCapacity * 64;
 constexpr std::size_t StartIndexSlots = 2 * StartCapacity;  // a power of two, twice the entries: never full
 constexpr std::size_t DirentBufferSize = 32768;
-constexpr std::uint32_t AliasValues = 36 * 36 * 36;
-constexpr std::uint32_t FnvOffsetBasis = 2166136261u;
-constexpr std::uint32_t FnvPrime = 16777619u;
 constexpr std::uint32_t NoPosition = 0;  // index slots hold position + 1
 
 // Offsets in a getdents64 record (struct linux_dirent64).
@@ -138,18 +135,10 @@ bool NameBefore(std::uint32_t left, std::uint32_t right) {
     return CompareTexts(SlotName(left), SlotName(right)) < 0;
 }
 
-std::uint32_t FoldedHash(std::string_view key, std::uint32_t hash = FnvOffsetBasis) {
-    for (char c : key) {
-        hash ^= static_cast<std::uint8_t>(UpperCase(c));
-        hash *= FnvPrime;
-    }
-    return hash;
-}
-
 template <typename KeyOf>
 std::size_t IndexFind(const std::vector<std::uint32_t>& index, std::string_view key, KeyOf keyOf) {
     const std::size_t mask = Listing.IndexSlots - 1;
-    for (std::size_t i = FoldedHash(key) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = FoldedNameHash(key) & mask;; i = (i + 1) & mask) {
         if (index[i] == NoPosition) return Listing.Count;
         const std::size_t position = index[i] - 1u;
         if (EqualNoCase(keyOf(position), key)) return position;
@@ -158,7 +147,7 @@ std::size_t IndexFind(const std::vector<std::uint32_t>& index, std::string_view 
 
 void IndexInsert(std::vector<std::uint32_t>& index, std::string_view key, std::size_t position) {
     const std::size_t mask = Listing.IndexSlots - 1;
-    std::size_t i = FoldedHash(key) & mask;
+    std::size_t i = FoldedNameHash(key) & mask;
     while (index[i] != NoPosition)
         i = (i + 1) & mask;
     index[i] = static_cast<std::uint32_t>(position + 1);
@@ -524,7 +513,7 @@ std::size_t BoundDirectoryOf(std::string_view dosDirectory) {
 
 std::size_t BindingSlot(std::size_t directory, std::string_view dosName) {
     std::uint32_t hash = FnvOffsetBasis ^ static_cast<std::uint32_t>(directory);
-    hash = FoldedHash(dosName, hash * FnvPrime);
+    hash = FoldedNameHash(dosName, hash * FnvPrime);
     return hash & (BindingIndexSlots - 1);
 }
 
@@ -760,9 +749,9 @@ void BoundFileRenamed(const ResolvedPath& from, std::string_view newDosPath, dev
     // The new name as the program spelled it is the new host name; its DOS name is what a fresh look
     // gives it, the name the program shows and the runner finds.
     if (ListSearchDirectory(parts.Directory) != 0) return;
-    const std::size_t after = ListingPositionAfter(parts.Name);
-    if (after == 0 || PositionName(after - 1) != parts.Name) return;
-    Binding* entry = Bind(parts.Directory, Listing.Directory, ListingDosName(after - 1), parts.Name);
+    const std::size_t position = ListingExactPosition(parts.Name);
+    if (position == Listing.Count) return;
+    Binding* entry = Bind(parts.Directory, Listing.Directory, ListingDosName(position), parts.Name);
     if (entry == nullptr) return;
     entry->Known = true;
     entry->Device = device;
@@ -801,8 +790,8 @@ EntryKind ListingKind(std::size_t position) {
 }
 
 std::size_t ListingLookup(std::string_view component) {
-    const std::size_t exact = ListingPositionAfter(component);
-    if (exact > 0 && PositionName(exact - 1) == component) return exact - 1;
+    const std::size_t exact = ListingExactPosition(component);
+    if (exact != Listing.Count) return exact;
     const std::size_t folded = IndexFind(Listing.FoldIndex, component, PositionName);
     if (folded != Listing.Count) return folded;
     return IndexFind(Listing.DosIndex, component, DosKey);
@@ -814,6 +803,11 @@ std::size_t ListingPositionAfter(std::string_view hostName) {
         begin, begin + Listing.Count, hostName,
         [](std::string_view name, std::uint32_t slot) { return CompareTexts(name, SlotName(slot)) < 0; });
     return static_cast<std::size_t>(place - begin);
+}
+
+std::size_t ListingExactPosition(std::string_view hostName) {
+    const std::size_t after = ListingPositionAfter(hostName);
+    return after > 0 && PositionName(after - 1) == hostName ? after - 1 : Listing.Count;
 }
 
 void ListingEntryPath(std::size_t position, HostPath& path) {

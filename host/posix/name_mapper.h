@@ -63,6 +63,8 @@ EntryKind ListingKind(std::size_t position);
 std::size_t ListingLookup(std::string_view component);
 // The first position whose host name is greater than the given one.
 std::size_t ListingPositionAfter(std::string_view hostName);
+// The position of the entry with exactly this host name, or ListingCount() when there is none.
+std::size_t ListingExactPosition(std::string_view hostName);
 // The host path of a listed entry.
 void ListingEntryPath(std::size_t position, HostPath& path);
 

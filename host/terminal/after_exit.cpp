@@ -119,10 +119,7 @@ void LeaveFinalScreen() {
 
 void PrintReport(const Text<TextLimit>& report) {
     std::fflush(stdout);
-    for (std::size_t i = 0; i < report.Length(); ++i) {
-        const std::uint8_t byte = report.Byte(i);
-        std::fputc(byte < ' ' || byte == 0x7F ? '?' : byte, stderr);
-    }
+    std::fwrite(report.Data(), 1, report.Length(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
 }

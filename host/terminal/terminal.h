@@ -116,5 +116,6 @@ void DropKeys();
 // After ncurses has ended: the final screen memory on the normal screen (with an alternate screen), or the
 // cursor put where the final screen has it (without one).
 void LeaveFinalScreen();
-// The report may name a path from the disk; its control bytes must not reach the terminal as commands.
+// The one-line report of the run's end, on standard error. Reports are made printable where they are made
+// (EndWithReport, CheckedFailure), so a path from the disk never reaches the terminal as commands.
 void PrintReport(const Text<TextLimit>& report);
