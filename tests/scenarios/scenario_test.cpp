@@ -30,6 +30,7 @@
 #include "host/dos.h"
 #include "host/scripted/scripted_console.h"
 #include "screen/console.h"
+#include "tests/driver/command_words.h"
 #include "tests/screen/screen_picture.h"
 #include "tests/support/test_support.h"
 #include "tools/cartridge_image.h"
@@ -195,12 +196,7 @@ class ScenarioTest : public ::testing::TestWithParam<fs::path> {
     }
 
     int Run(const std::vector<std::string>& words, const std::vector<RawKey>& keys) {
-        std::vector<const char*> pointers;
-        pointers.reserve(words.size());
-        for (const std::string& word : words)
-            pointers.push_back(word.c_str());
-        SetCommandLine((dir_ / "bin" / "cartsel").string(), static_cast<int>(pointers.size()),
-                       pointers.data());
+        SetCommandWords((dir_ / "bin" / "cartsel").string(), words);
         SetKeyScript(keys.data(), keys.size());
         return RunCartsel();
     }
