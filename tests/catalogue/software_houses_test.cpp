@@ -21,6 +21,13 @@ struct LookupCase {
     std::string Name;
 };
 
+void ExpectNames(const std::vector<LookupCase>& cases) {
+    for (const LookupCase& c : cases) {
+        EXPECT_EQ(std::string(LookupSoftwareHouse(Key(c.Destination, c.Licensee)).View()), c.Name)
+            << std::hex << c.Destination << " " << c.Licensee;
+    }
+}
+
 TEST(SoftwareHouseTest, EdgeCases) {
     const std::vector<LookupCase> cases = {
         {0x01, 0x33, "Nintendo"},
@@ -36,57 +43,51 @@ TEST(SoftwareHouseTest, EdgeCases) {
         {0x33, 0x01, Unknown},  // the bytes the wrong way round
         {0xFF, 0xFF, Unknown},
     };
-    for (const LookupCase& c : cases) {
-        EXPECT_EQ(std::string(LookupSoftwareHouse(Key(c.Destination, c.Licensee)).View()), c.Name)
-            << std::hex << c.Destination << " " << c.Licensee;
-    }
+    ExpectNames(cases);
 }
 
-// Companies and their codes as cartridges carry them: a sample across the table, from its first record to
-// its last, each name with its question mark where the maker was never sure of the code.
+// Companies and their codes as cartridges carry them, by company: one with several codes answers to each,
+// and a name keeps its question mark where the maker was never sure of the code.
 TEST(SoftwareHouseTest, KnownCompaniesByTheirCodes) {
     const std::vector<LookupCase> cases = {
-        {0x01, 0x79, "Accolade"},
-        {0x01, 0x67, "Ocean"},
-        {0x01, 0x56, "LJN"},
-        {0x00, 0x99, "ARC?"},
-        {0x01, 0x01, "Nintendo"},
-        {0x01, 0x08, "Capcom"},
-        {0x00, 0x01, "Nintendo"},
-        {0x01, 0xBB, "SunSoft"},
-        {0x00, 0xBB, "SunSoft"},
-        {0x01, 0xAF, "Namcot?"},
-        {0x01, 0x9C, "Imagineer"},
         {0x01, 0x51, "Acclaim"},
-        {0x01, 0xB6, "HAL"},
-        {0x00, 0x0B, "Coconuts?"},
-        {0x01, 0xC0, "Taito"},
+        {0x01, 0x79, "Accolade"},
+        {0x01, 0x53, "American Sammy"},
+        {0x00, 0x99, "ARC?"},
         {0x00, 0xEB, "Atlus"},
-        {0x00, 0xDA, "Tomy"},
-        {0x01, 0x61, "Virgin"},
+        {0x01, 0x8B, "Bullet-Proof Software"},
+        {0x01, 0x08, "Capcom"},
+        {0x00, 0x0B, "Coconuts?"},
+        {0x00, 0xC5, "Data East"},
         {0x00, 0xB4, "Enix?"},
-        {0x00, 0x8C, "Vic Tokai"},
+        {0x01, 0x72, "First Star Software"},
+        {0x01, 0xB6, "HAL"},
         {0x00, 0x18, "Hudson Soft"},
         {0x01, 0x18, "Hudson Soft"},
-        {0x01, 0xCA, "Palcom/Ultra"},
-        {0x00, 0xC5, "Data East"},
-        {0x01, 0x72, "First Star Software"},
-        {0x01, 0x7A, "Triffix Entertainment?"},
-        {0x00, 0xCE, "Pony Canyon"},
-        {0x01, 0x8B, "Bullet-Proof Software"},
-        {0x01, 0xC3, "SquareSoft"},
-        {0x01, 0x53, "American Sammy"},
-        {0x01, 0x47, "Spectrum Holobyte"},
-        {0x01, 0x8C, "Nintendo"},
-        {0x00, 0xE3, "Varie"},
-        {0x01, 0x78, "Toy Headquarters?"},
         {0x00, 0xEC, "ImageSoft"},
         {0x01, 0xBD, "ImageSoft"},
+        {0x01, 0x9C, "Imagineer"},
+        {0x01, 0x56, "LJN"},
+        {0x01, 0xAF, "Namcot?"},
+        {0x00, 0x01, "Nintendo"},
+        {0x01, 0x01, "Nintendo"},
+        {0x01, 0x8C, "Nintendo"},
+        {0x01, 0x67, "Ocean"},
+        {0x01, 0xCA, "Palcom/Ultra"},
+        {0x00, 0xCE, "Pony Canyon"},
+        {0x01, 0x47, "Spectrum Holobyte"},
+        {0x01, 0xC3, "SquareSoft"},
+        {0x00, 0xBB, "SunSoft"},
+        {0x01, 0xBB, "SunSoft"},
+        {0x01, 0xC0, "Taito"},
+        {0x00, 0xDA, "Tomy"},
+        {0x01, 0x78, "Toy Headquarters?"},
+        {0x01, 0x7A, "Triffix Entertainment?"},
+        {0x00, 0xE3, "Varie"},
+        {0x00, 0x8C, "Vic Tokai"},
+        {0x01, 0x61, "Virgin"},
     };
-    for (const LookupCase& c : cases) {
-        EXPECT_EQ(std::string(LookupSoftwareHouse(Key(c.Destination, c.Licensee)).View()), c.Name)
-            << std::hex << c.Destination << " " << c.Licensee;
-    }
+    ExpectNames(cases);
 }
 
 // Over every key: exactly 84 name a company, so the 84 records have 84 different keys (a repeated key

@@ -12,6 +12,7 @@
 #include "common/settings.h"
 #include "host/dos.h"
 #include "screen/console.h"
+#include "tests/driver/command_words.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -57,12 +58,7 @@ class CommandLine : public ::testing::Test {
 
     // Runs ReadCommandLine from the directory with the words; what it ended with, read off the screen.
     Outcome Run(const std::string& directory, const std::vector<std::string>& words) {
-        std::vector<const char*> pointers;
-        pointers.reserve(words.size());
-        for (const std::string& word : words)
-            pointers.push_back(word.c_str());
-        SetCommandLine((dir_ / "bin" / "cartsel").string(), static_cast<int>(pointers.size()),
-                       pointers.data());
+        SetCommandWords((dir_ / "bin" / "cartsel").string(), words);
         InDirectory here(dir_ / directory);
         EmuPath.Clear();
         RomDir.Clear();

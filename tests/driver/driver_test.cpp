@@ -10,6 +10,7 @@
 #include "host/dos.h"
 #include "host/scripted/scripted_console.h"
 #include "screen/console.h"
+#include "tests/driver/command_words.h"
 #include "tests/support/test_support.h"
 #include "tools/cartridge_image.h"
 
@@ -46,12 +47,7 @@ class Visit : public ::testing::Test {
     ~Visit() override { SetKeyReadHook(nullptr); }
 
     int Run(const std::vector<std::string>& words, std::initializer_list<RawKey> keys) {
-        std::vector<const char*> pointers;
-        pointers.reserve(words.size());
-        for (const std::string& word : words)
-            pointers.push_back(word.c_str());
-        SetCommandLine((dir_ / "bin" / "cartsel").string(), static_cast<int>(pointers.size()),
-                       pointers.data());
+        SetCommandWords((dir_ / "bin" / "cartsel").string(), words);
         SetKeyScript(keys);
         BrowserMessage.clear();
         SetKeyReadHook(NoteBrowserMessage);

@@ -17,6 +17,7 @@
 #include "host/dos.h"
 #include "host/scripted/scripted_console.h"
 #include "screen/console.h"
+#include "tests/driver/command_words.h"
 #include "tests/support/test_support.h"
 #include "tools/cartridge_image.h"
 
@@ -86,16 +87,12 @@ class StartChecks : public ::testing::Test {
     // One visit of the program at the executable path (its CARTGO.BAT installed by a first run), left
     // with Esc when the list is reached.
     Outcome Visit(const std::string& executable, const std::vector<std::string>& words, bool install = true) {
-        std::vector<const char*> pointers;
-        pointers.reserve(words.size());
-        for (const std::string& word : words)
-            pointers.push_back(word.c_str());
         if (install) {
             SetCommandLine(executable, 0, nullptr);
             SetKeyScript({});
             RunCartsel();
         }
-        SetCommandLine(executable, static_cast<int>(pointers.size()), pointers.data());
+        SetCommandWords(executable, words);
         SetKeyScript({ScriptKey(KeyEsc)});
         BrowserMessage.clear();
         BrowserScreen.clear();

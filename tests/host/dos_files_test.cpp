@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -22,13 +23,12 @@
 #include "host/dos.h"
 #include "host/posix/dos_host.h"
 #include "host/posix/host_path.h"
+#include "tests/host/dos_calls.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::uint8_t OrdinaryFiles = 0x21;
 
 class DosFiles : public ::testing::Test {
    protected:
@@ -43,42 +43,6 @@ class DosFiles : public ::testing::Test {
    private:
     std::unique_ptr<InDirectory> here_;
 };
-
-std::vector<std::string> Search(const std::string& pattern, std::uint8_t mask) {
-    std::vector<std::string> names;
-    SearchRec search;
-    for (std::uint8_t status = FindFirst(DosPath(pattern), mask, search); status == DosOk;
-         status = FindNext(search)) {
-        names.emplace_back(search.Name.View());
-    }
-    return names;
-}
-
-struct RunEnd {
-    int code = -1;  // -1: the body returned
-    std::string report;
-};
-
-RunEnd EndOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const EndOfRun& end) {
-        return {end.ExitCode, std::string(end.Report.View())};
-    }
-    return {};
-}
-
-std::string ReadByDosName(const std::string& dosPath, std::size_t count) {
-    ByteInput file;
-    SetFileMode(0);
-    ByteOpen(file, DosPath(dosPath));
-    std::string bytes;
-    for (std::size_t i = 0; i < count; ++i)
-        bytes += static_cast<char>(ByteRead(file));
-    ByteClose(file);
-    SetFileMode(2);
-    return bytes;
-}
 
 std::set<std::string> HostNames(const fs::path& directory) {
     std::set<std::string> names;
@@ -336,8 +300,9 @@ TEST_F(DosFiles, ADirectoryOfAnySizeIsListedWholeInByteOrder) {
             SearchRec search;
             EXPECT_EQ(FindFirst(DosPath(prefix + spelled), OrdinaryFiles, search), DosOk) << spelled;
         }
-        EXPECT_EQ(ReadByDosName(prefix + last, 9),
-                  std::string(last).substr(0, 6) == "F19999" ? "f19999.gb" : "f04099.gb");
+        char lastHostName[16];
+        std::snprintf(lastHostName, sizeof lastHostName, "f%05d.gb", files - 1);
+        EXPECT_EQ(ReadByDosName(prefix + last, 9), lastHostName);
     }
 }
 

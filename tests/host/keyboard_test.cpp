@@ -233,11 +233,14 @@ bool ReadTyped(int, char32_t& character) {
     return true;
 }
 
-// Every PC key that the input gives, as (character, scan code) pairs.
-std::vector<std::pair<int, int>> KeysOf(std::u32string input) {
+// PC keys as (character, scan code) pairs.
+using Keys = std::vector<std::pair<int, int>>;
+
+// Every PC key that the input gives.
+Keys KeysOf(std::u32string input) {
     Typed = TypedInput{std::move(input), 0};
     ForgetReadAhead();
-    std::vector<std::pair<int, int>> keys;
+    Keys keys;
     for (;;) {
         RawKey key{99, 99};
         const KeyInput result = ReadTerminalKey(ReadTyped, 0, key);
@@ -247,8 +250,6 @@ std::vector<std::pair<int, int>> KeysOf(std::u32string input) {
     EXPECT_EQ(Typed.Position, Typed.Characters.size()) << "input left unread";
     return keys;
 }
-
-using Keys = std::vector<std::pair<int, int>>;
 
 struct KeyCase {
     const char* Name;

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "host/dos.h"
-#include "host/posix/dos_names.h"
+#include "tests/host/dos_calls.h"
+#include "tests/support/screen_layout.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
 #include "tools/cartridge_image.h"
@@ -27,13 +28,8 @@ namespace {
 
 const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
 const std::string StandIn = CARTAVO_STAND_IN;
-constexpr std::uint32_t AliasValues = 36 * 36 * 36;
 constexpr int FirstListRow = 6;
 constexpr int VisibleRows = 12;
-constexpr int FilenameColumn = 11;
-constexpr int FilenameWidth = 11;
-constexpr int TitleColumn = 26;
-constexpr int TitleWidth = 16;
 
 std::string TitleOf(const fs::path& file) {
     CartridgeHeader header;
@@ -105,11 +101,7 @@ class AliasLoop : public ::testing::Test {
     std::vector<std::string> DosNamesInOrder() const {
         InDirectory in(roms);
         SetCommandLine("/opt/cartavo/cartsel", 0, nullptr);
-        std::vector<std::string> names;
-        SearchRec search;
-        for (std::uint8_t status = FindFirst(DosPath("*.GB"), AttrAnyEntry, search); status == DosOk;
-             status = FindNext(search))
-            names.emplace_back(search.Name.View());
+        std::vector<std::string> names = Search("*.GB", AttrAnyEntry);
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -149,7 +141,8 @@ class AliasLoop : public ::testing::Test {
                 text += line[static_cast<std::size_t>(c)].Glyph;
             return Trimmed(text);
         };
-        return {field(FilenameColumn, FilenameWidth), field(TitleColumn, TitleWidth)};
+        return {field(layout::FilenameColumn, layout::FilenameWidth),
+                field(layout::GameTitleColumn, layout::GameTitleWidth)};
     }
 
     // Sends the key and waits until the screen (colours included: the bar) shows its effect.
@@ -212,16 +205,8 @@ class AliasLoop : public ::testing::Test {
 
 // Three names of one prefix whose hashes give them one alias value, and others of that prefix.
 std::vector<std::string> PrefixNames(int count, std::vector<std::string>& colliding) {
-    std::map<std::uint32_t, std::vector<std::string>> byValue;
-    std::vector<std::string> names;
-    for (int i = 0; colliding.empty(); ++i) {
-        const std::string name = "Puzzle League " + std::to_string(i) + ".gb";
-        std::vector<std::string>& same = byValue[NameHash(name) % AliasValues];
-        same.push_back(name);
-        if (same.size() == 3) colliding = same;
-    }
-    std::sort(colliding.begin(), colliding.end());
-    names = colliding;
+    colliding = CollidingNames();
+    std::vector<std::string> names = colliding;
     for (int i = 100000; static_cast<int>(names.size()) < count; ++i)
         names.push_back("Puzzle League " + std::to_string(i) + ".gb");
     return names;

@@ -17,37 +17,12 @@
 #include "host/dos.h"
 #include "host/posix/dos_names.h"
 #include "host/posix/host_path.h"
+#include "tests/host/dos_calls.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::uint32_t AliasValues = 36 * 36 * 36;
-
-int EndCode(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const EndOfRun& end) {
-        return end.ExitCode;
-    }
-    return -1;
-}
-
-std::string ReadByDosName(const std::string& dosPath) {
-    ByteInput file;
-    SetFileMode(0);
-    ByteOpen(file, DosPath(dosPath));
-    std::string bytes;
-    for (;;) {
-        std::uint8_t byte = 0;
-        const int code = EndCode([&] { byte = ByteRead(file); });
-        if (code != -1) break;
-        bytes += static_cast<char>(byte);
-    }
-    SetFileMode(2);
-    return bytes;
-}
 
 // Host name and content of every file of the directory.
 std::map<std::string, std::string> FilesIn(const fs::path& directory) {
@@ -57,31 +32,6 @@ std::map<std::string, std::string> FilesIn(const fs::path& directory) {
             entry.is_regular_file() ? ReadWholeFile(entry.path()) : std::string("<directory>");
     }
     return files;
-}
-
-std::vector<std::string> Search(const std::string& pattern) {
-    std::vector<std::string> names;
-    SearchRec search;
-    for (std::uint8_t status = FindFirst(DosPath(pattern), AttrReadOnly | AttrArchive, search);
-         status == DosOk; status = FindNext(search)) {
-        names.emplace_back(search.Name.View());
-    }
-    return names;
-}
-
-// Three long names of one prefix whose hashes give them one alias value: they are listed as
-// PUZZ~xyz, the next value and the one after, in byte order of their names.
-std::vector<std::string> CollidingNames() {
-    std::map<std::uint32_t, std::vector<std::string>> byValue;
-    for (int i = 0;; ++i) {
-        const std::string name = "Puzzle League " + std::to_string(i) + ".gb";
-        std::vector<std::string>& same = byValue[NameHash(name) % AliasValues];
-        same.push_back(name);
-        if (same.size() == 3) {
-            std::sort(same.begin(), same.end());
-            return same;
-        }
-    }
 }
 
 class NameBinding : public ::testing::Test {
@@ -179,10 +129,10 @@ TEST_F(NameBinding, EveryServiceActsOnTheFileTheSearchShowed) {
             roms.Write(name, content);
         // The names as shown, by the content they lead to when shown.
         std::map<std::string, std::string> shown;
-        for (const std::string& name : Search("*.GB"))
+        for (const std::string& name : Search("*.GB", OrdinaryFiles))
             shown[ReadByDosName(name)] = name;
         ASSERT_EQ(shown.size(), c.Files.size());
-        EXPECT_EQ(EndCode([&] { c.After(roms.Path(), shown); }), c.ExitCode);
+        EXPECT_EQ(EndOf([&] { c.After(roms.Path(), shown); }).code, c.ExitCode);
         EXPECT_EQ(FilesIn(roms.Path()), c.Expected);
     }
 }
@@ -289,7 +239,7 @@ TEST_F(NameBinding, ATildeAtTheStartIsTheHomeFolder) {
     for (const char* path : {"~/ROMS\\TETRIS.GB", "~\\ROMS\\TETRIS.GB", "~/roms/tetris.gb"}) {
         EXPECT_EQ(ReadByDosName(path), "in home") << path;
     }
-    EXPECT_EQ(Search("~/ROMS\\*.GB"), (std::vector<std::string>{"TETRIS.GB"}));
+    EXPECT_EQ(Search("~/ROMS\\*.GB", OrdinaryFiles), (std::vector<std::string>{"TETRIS.GB"}));
     // Elsewhere in a path "~" is a name like any other.
     EXPECT_EQ(ReadByDosName(".\\~\\ROMS\\TETRIS.GB"), "a folder named ~");
     if (oldHome != nullptr) {
@@ -302,10 +252,10 @@ TEST_F(NameBinding, ATildeAtTheStartIsTheHomeFolder) {
 TEST_F(NameBinding, AFolderNamedLikeADriveIsAFolderForSearchAndOpenAlike) {
     dir.Write("1:/x.gb", "in the folder");
     dir.Write("1:x.gb", "beside it");
-    EXPECT_EQ(Search("1:\\*.GB"), (std::vector<std::string>{"X.GB"}));
+    EXPECT_EQ(Search("1:\\*.GB", OrdinaryFiles), (std::vector<std::string>{"X.GB"}));
     EXPECT_EQ(ReadByDosName("1:\\X.GB"), "in the folder");
     // Without a separator "1:" is no drive: the name is one of the current folder, for every service.
-    const std::vector<std::string> found = Search("1:*.GB");
+    const std::vector<std::string> found = Search("1:*.GB", OrdinaryFiles);
     EXPECT_TRUE(found.empty()) << found.front();
     EXPECT_EQ(ReadByDosName("1:X.GB"), "beside it");
     RenameFile(DosPath("1:\\X.GB"), DosPath("1:\\Y.GB"));
@@ -333,12 +283,7 @@ TEST_F(NameBinding, ReportsShowEveryControlByteAsAQuestionMark) {
     };
     for (const ReportCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        std::string report;
-        try {
-            CheckedFailure(DosFileNotFound, c.Path);
-        } catch (const EndOfRun& end) {
-            report = std::string(end.Report.View());
-        }
+        const std::string report = EndOf([&] { CheckedFailure(DosFileNotFound, c.Path); }).report;
         EXPECT_EQ(report, "Cartsel: error 2 (file not found) on '" + c.Shown + "'");
     }
 }

@@ -30,6 +30,7 @@
 #include "host/dos.h"
 #include "host/scripted/scripted_console.h"
 #include "screen/console.h"
+#include "tests/driver/command_words.h"
 #include "tests/screen/screen_picture.h"
 #include "tests/support/test_support.h"
 #include "tools/cartridge_image.h"
@@ -44,7 +45,6 @@ struct Scenario {
     fs::path Path;
     std::vector<std::string> Setup;  // the lines above the picture, kept as they stand in the file
     ScreenPicture Picture;
-    std::map<char, std::string> LegendWords;
 };
 
 // The colours the program uses, with the letters and words a new picture gets for them.
@@ -82,38 +82,26 @@ std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
+bool StartsPicture(const std::string& line) {
+    return line.rfind("legend ", 0) == 0 || line == "glyphs" || line == "colours";
+}
+
+// The setup lines, then from the first line of the picture on, a picture as golden files hold it.
 Scenario ReadScenario(const fs::path& path) {
     std::ifstream in(path);
     if (!in) throw std::runtime_error("cannot read " + path.string());
     Scenario scenario;
     scenario.Path = path;
-    std::vector<std::string>* section = nullptr;
-    bool inPicture = false;
+    std::string picture;
     for (std::string line; std::getline(in, line);) {
-        if (section != nullptr && static_cast<int>(section->size()) < Rows) {
-            section->push_back(line);
-            continue;
-        }
-        if (line.rfind("legend ", 0) == 0) {
-            inPicture = true;
-            std::istringstream words(line.substr(7));
-            char letter = 0;
-            std::string hex;
-            words >> letter >> hex >> std::ws;
-            std::string rest;
-            std::getline(words, rest);
-            scenario.Picture.Legend[letter] = static_cast<std::uint8_t>(std::stoi(hex, nullptr, 16));
-            scenario.LegendWords[letter] = rest;
-        } else if (line == "glyphs") {
-            inPicture = true;
-            section = &scenario.Picture.Glyphs;
-        } else if (line == "colours") {
-            inPicture = true;
-            section = &scenario.Picture.Colours;
-        } else if (!inPicture) {
+        if (picture.empty() && !StartsPicture(line)) {
             scenario.Setup.push_back(line);
+        } else {
+            picture.append(line).append("\n");
         }
     }
+    std::istringstream pictureLines(picture);
+    scenario.Picture = ReadPicture(pictureLines, path.string());
     return scenario;
 }
 
@@ -195,12 +183,7 @@ class ScenarioTest : public ::testing::TestWithParam<fs::path> {
     }
 
     int Run(const std::vector<std::string>& words, const std::vector<RawKey>& keys) {
-        std::vector<const char*> pointers;
-        pointers.reserve(words.size());
-        for (const std::string& word : words)
-            pointers.push_back(word.c_str());
-        SetCommandLine((dir_ / "bin" / "cartsel").string(), static_cast<int>(pointers.size()),
-                       pointers.data());
+        SetCommandWords((dir_ / "bin" / "cartsel").string(), words);
         SetKeyScript(keys.data(), keys.size());
         return RunCartsel();
     }

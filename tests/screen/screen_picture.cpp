@@ -95,6 +95,10 @@ std::string GlyphRow(int row) {
 ScreenPicture ReadGoldenPicture(const std::string& path) {
     std::ifstream in(path);
     if (!in) throw std::runtime_error("cannot read " + path);
+    return ReadPicture(in, path);
+}
+
+ScreenPicture ReadPicture(std::istream& in, const std::string& source) {
     ScreenPicture picture;
     std::vector<std::string>* section = nullptr;
     std::string line;
@@ -116,7 +120,7 @@ ScreenPicture ReadGoldenPicture(const std::string& path) {
             section = &picture.Colours;
         } else {
             throw std::runtime_error(
-                std::string("unexpected line in ").append(path).append(": ").append(line));
+                std::string("unexpected line in ").append(source).append(": ").append(line));
         }
     }
     return picture;

@@ -1,6 +1,7 @@
 // Screen pictures of the screen tests: rows as UTF-8 glyphs and colour letters, and golden files of them.
 #pragma once
 
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ struct ScreenPicture {
 // The golden file's format: "#" comments, "legend <letter> <hex> <words>" lines, "glyphs" and 25 rows,
 // "colours" and 25 rows.
 ScreenPicture ReadGoldenPicture(const std::string& path);
+// The same format read from a stream, naming the source in its complaints.
+ScreenPicture ReadPicture(std::istream& in, const std::string& source);
 // The screen as it is now, in the letters of the given legend.
 ScreenPicture CapturePicture(const std::map<char, std::uint8_t>& legend);
 // Empty when equal; otherwise the differing rows, expected above actual with the columns marked.
