@@ -164,12 +164,15 @@ TEST_F(StartChecks, TypedTildeAndSearchPathEmulatorsAreFound) {
     dir_.Write("bin/mgba", "emulator on the search path");
     ASSERT_EQ(chmod((dir_ / "bin" / "mgba").c_str(), 0755), 0);
     dir_.Write("bin/notrun", "not executable");
+    // A relative folder of PATH lies below the current one, where the launch never looks for a program.
+    dir_.Write("work/tools/relemu", "emulator in a relative folder of PATH");
+    ASSERT_EQ(chmod((dir_ / "work" / "tools" / "relemu").c_str(), 0755), 0);
     // The typed spelling is a file; its capitals are a folder, which no existence test may take.
     dir_.Write("emus/mgba", "emulator");
     fs::create_directories(dir_ / "emus" / "MGBA");
     fs::create_directories(dir_ / "home" / "roms");
     WriteCartridge(dir_ / "home" / "roms" / "home.gb", {"HOME"});
-    const Environment path("PATH", (dir_ / "bin").string() + ":/nonexistent");
+    const Environment path("PATH", "tools:" + (dir_ / "bin").string() + ":/nonexistent");
     const Environment home("HOME", (dir_ / "home").string());
     struct FoundCase {
         const char* Name;
@@ -181,6 +184,7 @@ TEST_F(StartChecks, TypedTildeAndSearchPathEmulatorsAreFound) {
         {"bare name on PATH, typed in capitals", {"-Emu:MGBA"}, 2},
         {"bare name neither here nor on PATH", {"-Emu:nosuch"}, 3},
         {"not executable on PATH", {"-Emu:notrun"}, 3},
+        {"only in a relative folder of PATH", {"-Emu:relemu"}, 3},
         {"a name with a folder is not looked for on PATH", {"-Emu:./mgba"}, 3},
         {"typed spelling before its capitals", {"-Emu:" + (dir_ / "emus" / "mgba").string()}, 2},
         {"~ in RomDir", {"-RomDir:~/roms"}, 2},

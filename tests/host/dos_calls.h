@@ -14,9 +14,6 @@
 
 constexpr std::uint8_t OrdinaryFiles = AttrReadOnly | AttrArchive;
 
-// The three base-36 digits of an alias.
-constexpr std::uint32_t AliasValues = 36 * 36 * 36;
-
 // Every name the search gives, in the order it gives them.
 inline std::vector<std::string> Search(const std::string& pattern, std::uint8_t mask) {
     std::vector<std::string> names;
