@@ -3,14 +3,10 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +15,7 @@
 #include "tests/support/expected_texts.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
+#include "tools/cartridge_image.h"
 
 namespace fs = std::filesystem;
 
@@ -29,12 +26,6 @@ constexpr std::string_view BrowserShown = "cartridge-files read.";
 const std::string PrLimit = "/usr/bin/prlimit";
 // A shell with job control, as a user has it.
 const std::string Bash = "/usr/bin/bash";
-
-std::string Cartridge(std::string_view title) {
-    std::string image(0x150, '\0');
-    image.replace(0x134, title.size(), title);
-    return image;
-}
 
 // The pane's cursor as tmux has it: visible flag, 0-based column and row.
 struct PaneCursor {
@@ -63,8 +54,8 @@ class EndOfRun : public ::testing::Test {
         for (const char* name : {"cartsel", "cartgo", "CARTGO.BAT"})
             fs::copy_file(BuildDirectory / name, dir_ / "bin" / name);
         dir_.Write("work/gb97.exe", "emulator");
-        dir_.Write("work/tetris.gb", Cartridge("TETRIS"));
-        dir_.Write("work/zelda.gb", Cartridge("ZELDA"));
+        dir_.Write("work/tetris.gb", CartridgeImage({"TETRIS", 0x00, 0x00}));
+        dir_.Write("work/zelda.gb", CartridgeImage({"ZELDA", 0x00, 0x00}));
     }
 
     TmuxOptions Options(std::string term = "tmux-256color") const {
@@ -164,11 +155,8 @@ TEST_F(EndOfRun, AFileSizeLimitIsAWriteErrorNotADeath) {
     ASSERT_EQ(session.WaitForExit(), 101) << session.Capture();
     EXPECT_NE(session.Capture().find("Cartsel: error 101"), std::string::npos) << session.Capture();
     EXPECT_EQ(dir_.Read("work/TmpBatch.Bat"), oldBatch);
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(Work()))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"TmpBatch.Bat", "gb97.exe", "tetris.gb", "zelda.gb"}));
+    EXPECT_EQ(SortedNames(Work()),
+              (std::vector<std::string>{"TmpBatch.Bat", "gb97.exe", "tetris.gb", "zelda.gb"}));
     EXPECT_EQ(session.TerminalModesAfter(), session.TerminalModesBefore());
 }
 
@@ -192,22 +180,6 @@ TEST_F(EndOfRun, AReportIntoAClosedPipeIsNoDeath) {
     EXPECT_EQ(session.TerminalModesAfter(), session.TerminalModesBefore());
 }
 
-// The pid of the one child of a process.
-std::optional<int> ChildOf(int pid) {
-    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    int child = 0;
-    if (children >> child) return child;
-    return std::nullopt;
-}
-
-// The state letter of a process in /proc: R, S, T (stopped) ...
-char StateOf(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t end = text.rfind(')');
-    return end != std::string::npos && end + 2 < text.size() ? text[end + 2] : '?';
-}
-
 // Stopped from outside as a shell's job: the shell gets the terminal as it was, and `fg` brings the menu
 // back, drawn whole and taking keys. Ctrl+Z is a key of the PC, not a stop.
 TEST_F(EndOfRun, AStoppedMenuGivesTheTerminalBackAndComesBackWithFg) {
@@ -221,12 +193,13 @@ TEST_F(EndOfRun, AStoppedMenuGivesTheTerminalBackAndComesBackWithFg) {
     shell.TypeAheadLiteral(Program() + "\n");
     ASSERT_TRUE(WaitForNotices(Notices(), 1)) << shell.Capture();
     ASSERT_TRUE(shell.WaitForText(BrowserShown)) << shell.Capture();
-    const std::optional<int> menu = ChildOf(shell.ProgramPid());
-    ASSERT_TRUE(menu.has_value());
+    const std::vector<int> children = ChildrenOf(shell.ProgramPid());
+    ASSERT_FALSE(children.empty());
+    const int menu = children.front();
 
-    ASSERT_EQ(kill(*menu, SIGTSTP), 0);
+    ASSERT_EQ(kill(menu, SIGTSTP), 0);
     ASSERT_TRUE(shell.WaitForText("Stopped")) << shell.Capture();
-    EXPECT_EQ(StateOf(*menu), 'T');
+    EXPECT_EQ(ProcessState(menu), 'T');
     EXPECT_EQ(PaneFlag(shell, "#{alternate_on} #{cursor_flag}"), "0 1\n");
     EXPECT_EQ(shell.Capture().find(BrowserShown), std::string::npos) << shell.Capture();
 
@@ -238,15 +211,13 @@ TEST_F(EndOfRun, AStoppedMenuGivesTheTerminalBackAndComesBackWithFg) {
     // Ctrl+Z reaches the menu as its key; it stays, and takes the next key.
     shell.SendKeys({"C-z"});
     ASSERT_TRUE(WaitForNotices(Notices(), 3)) << shell.Capture();
-    EXPECT_NE(StateOf(*menu), 'T');
+    EXPECT_NE(ProcessState(menu), 'T');
     shell.SendKeys({"Escape"});
     ASSERT_TRUE(shell.WaitForText("PROMPT$")) << shell.Capture();
     // The file appears whole, by rename, so it is never read half written.
     shell.TypeAheadLiteral("echo STATUS=$?; stty -g > ../after.tmp; mv ../after.tmp ../after\n");
     ASSERT_TRUE(shell.WaitForText("STATUS=2")) << shell.Capture();
-    const auto deadline = std::chrono::steady_clock::now() + TmuxSession::DefaultTimeout;
-    while (!dir_.Exists("after") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Eventually([this] { return dir_.Exists("after"); });
     EXPECT_EQ(dir_.Read("after"), dir_.Read("before"));
 }
 

@@ -10,6 +10,7 @@
 #include "tests/e2e/notice_file.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
+#include "tools/cartridge_image.h"
 
 namespace {
 
@@ -154,8 +155,7 @@ TEST(KeySequencesInTheMenu, CtrlLeftLeavesTheRenameFieldAsItWas) {
     std::filesystem::create_directories(dir / "bin");
     for (const char* name : {"cartsel", "CARTGO.BAT"})
         std::filesystem::copy_file(build / name, dir / "bin" / name);
-    std::string image(0x150, '\0');
-    image.replace(0x134, 6, "TETRIS");
+    const std::string image = CartridgeImage({"TETRIS", 0x00, 0x00});
     dir.Write("work/tetris.gb", image);
     dir.Write("work/gb97.exe", "emulator");
     const std::filesystem::path notices = dir / "notices";
@@ -182,12 +182,6 @@ TEST(KeySequencesInTheMenu, CtrlLeftLeavesTheRenameFieldAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeySequences,
                          ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux", "vt100"),
-                         [](const auto& instance) {
-                             std::string name = instance.param;
-                             for (char& c : name) {
-                                 if (c == '-') c = '_';
-                             }
-                             return name;
-                         });
+                         [](const auto& instance) { return TermAsName(instance.param); });
 
 }  // namespace

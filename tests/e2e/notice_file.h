@@ -1,10 +1,9 @@
 // The key-wait notice file of a program on the real terminal console, read by the end-to-end tests.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -26,10 +25,5 @@ inline int NoticeCount(const std::filesystem::path& file) {
 
 // Polls until the file holds at least that many lines; false after the timeout.
 inline bool WaitForNotices(const std::filesystem::path& file, int count) {
-    const auto deadline = std::chrono::steady_clock::now() + TmuxSession::DefaultTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (NoticeCount(file) >= count) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return Eventually([&] { return NoticeCount(file) >= count; });
 }

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -126,13 +125,7 @@ class TerminalTest : public ::testing::TestWithParam<std::string> {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalTest,
                          ::testing::Values("tmux-256color", "screen", "xterm-256color"),
-                         [](const auto& instance) {
-                             std::string name = instance.param;
-                             for (char& c : name) {
-                                 if (c == '-') c = '_';
-                             }
-                             return name;
-                         });
+                         [](const auto& instance) { return TermAsName(instance.param); });
 
 TEST_P(TerminalTest, ShowsTheGlyphsAndColoursOfScreenMemory) {
     auto probe = StartProbe();
@@ -210,9 +203,7 @@ TEST_P(TerminalTest, KeyWaitNoticeComesOncePerKeyRead) {
     ASSERT_TRUE(probe->WaitForKeyWait());
     // Watched for a few times the console's 50 ms key poll (an observation, not a wait for the program):
     // a notice per poll would show as a growing count.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-    while (std::chrono::steady_clock::now() < until && probe->KeyWaits() == 4)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Eventually([&] { return probe->KeyWaits() != 4; }, std::chrono::milliseconds(250));
     EXPECT_EQ(probe->KeyWaits(), 4);
     probe->SendKeys({"q"});
     EXPECT_EQ(probe->WaitForExit(), 0);
@@ -229,31 +220,29 @@ TEST_P(TerminalTest, FlushKeyboardDropsWhatWasTypedAhead) {
     EXPECT_TRUE(probe->WaitForRow(7, "88")) << probe->Row(7);
 }
 
+// What tmux shows for the format once it is the expected text, or what it showed last after three
+// seconds: the pane takes in what the program wrote a moment after the program wrote it.
+std::string PaneShowsSoon(const TmuxSession& session, const char* format, std::string_view expected) {
+    std::string shown;
+    Eventually(
+        [&] {
+            shown = session.Tmux({"display-message", "-p", "-t", session.Target(), format});
+            return shown == expected;
+        },
+        std::chrono::seconds(3));
+    return shown;
+}
+
 TEST_P(TerminalTest, CursorIsVisibleOnlyWhenTheProgramShowsIt) {
     auto probe = StartProbe();
     EXPECT_EQ(probe->Tmux({"display-message", "-p", "-t", probe->Target(), "#{cursor_flag}"}), "0\n");
     probe->SendKeys({"s"});
     ASSERT_TRUE(probe->WaitForRow(6, "READY"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    std::string shown;
-    while (std::chrono::steady_clock::now() < deadline) {
-        shown = probe->Tmux(
-            {"display-message", "-p", "-t", probe->Target(), "#{cursor_flag} #{cursor_x},#{cursor_y}"});
-        if (shown == "1 9,5\n") break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_EQ(shown, "1 9,5\n");
+    EXPECT_EQ(PaneShowsSoon(*probe, "#{cursor_flag} #{cursor_x},#{cursor_y}", "1 9,5\n"), "1 9,5\n");
     probe->SendKeys({"h"});
     // Hidden once the probe comes back for the next key and the pane has taken in what it wrote.
     ASSERT_TRUE(probe->WaitForKeyWait());
-    const auto hiddenBy = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    std::string flag;
-    while (std::chrono::steady_clock::now() < hiddenBy) {
-        flag = probe->Tmux({"display-message", "-p", "-t", probe->Target(), "#{cursor_flag}"});
-        if (flag == "0\n") break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_EQ(flag, "0\n");
+    EXPECT_EQ(PaneShowsSoon(*probe, "#{cursor_flag}", "0\n"), "0\n");
 }
 
 // The pane's modes once the program has gone: normal screen, cursor shown, keypad in normal mode.
@@ -462,13 +451,25 @@ TEST_F(PlainLocaleTest, TheHelpIsLeftAboveThePromptAsUnderUtf8) {
     EXPECT_EQ(plain.TerminalModesAfter(), plain.TerminalModesBefore());
 }
 
-TEST(KeyNoticeTest, OneLineEachTimeTheConsoleWaitsWithEveryKeyTakenIn) {
-    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+// The probe writing its key-wait notices into a file of the test's own.
+class KeyNoticeTest : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    }
+
+    TmuxOptions WithNotices() const {
+        TmuxOptions options;
+        options.Environment.emplace_back("CARTAVO_KEY_NOTICE", notices.string());
+        return options;
+    }
+
     TempDir dir;
-    const std::filesystem::path notices = dir / "notices";
-    TmuxOptions options;
-    options.Environment.emplace_back("CARTAVO_KEY_NOTICE", notices.string());
-    TmuxSession probe({ProbePath}, options);
+    std::filesystem::path notices = dir / "notices";
+};
+
+TEST_F(KeyNoticeTest, OneLineEachTimeTheConsoleWaitsWithEveryKeyTakenIn) {
+    TmuxSession probe({ProbePath}, WithNotices());
     ASSERT_TRUE(WaitForNotices(notices, 1));
     // Waiting on and on for a key is one wait, not one notice per look at the keyboard.
     ASSERT_TRUE(probe.WaitForText("READY"));
@@ -491,13 +492,8 @@ TEST(KeyNoticeTest, OneLineEachTimeTheConsoleWaitsWithEveryKeyTakenIn) {
 
 // A stop that cannot be caught leaves the screen to whoever drew on it meanwhile; on continuing, the
 // picture is drawn anew from screen memory and keys work as before.
-TEST(KeyNoticeTest, AfterAStopAndContinueThePictureIsDrawnAnew) {
-    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
-    TempDir dir;
-    const std::filesystem::path notices = dir / "notices";
-    TmuxOptions options;
-    options.Environment.emplace_back("CARTAVO_KEY_NOTICE", notices.string());
-    TmuxSession probe({ProbePath}, options);
+TEST_F(KeyNoticeTest, AfterAStopAndContinueThePictureIsDrawnAnew) {
+    TmuxSession probe({ProbePath}, WithNotices());
     ASSERT_TRUE(WaitForNotices(notices, 1));
     ASSERT_TRUE(probe.WaitForText("READY"));
     ASSERT_TRUE(probe.Signal(SIGSTOP));
@@ -511,9 +507,7 @@ TEST(KeyNoticeTest, AfterAStopAndContinueThePictureIsDrawnAnew) {
     EXPECT_TRUE(probe.WaitForRow(7, "88")) << probe.Row(7);
 }
 
-TEST(KeyNoticeTest, WithoutTheVariableNoFileIsWritten) {
-    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
-    TempDir dir;
+TEST_F(KeyNoticeTest, WithoutTheVariableNoFileIsWritten) {
     TmuxOptions options;
     options.Directory = dir.Path();
     TmuxSession probe({ProbePath}, options);

@@ -123,12 +123,7 @@ class AliasLoop : public ::testing::Test {
     }
 
     bool WaitForLaunches(std::size_t count) const {
-        const auto deadline = std::chrono::steady_clock::now() + TmuxSession::DefaultTimeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (Launches().size() >= count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return Eventually([&] { return Launches().size() >= count; });
     }
 
     static Row RowAt(const TmuxSession& session, int row) {

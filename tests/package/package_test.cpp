@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -39,14 +38,6 @@ bool Installed(const char* program) {
     std::string command = "command -v ";
     command.append(program).append(" >/dev/null 2>&1");
     return Shell(command) == 0;
-}
-
-std::vector<std::string> Names(const fs::path& directory) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The text between the n-th and the next "│" of a list row, blanks around it removed.
@@ -106,10 +97,10 @@ TEST_F(PackageTest, HoldsTheProgramsBesideTheirLoopFileWithCartgoOnPath) {
     EXPECT_EQ(Field("Package"), "cartavo\n");
     EXPECT_EQ(Field("Version"), CARTAVO_VERSION "\n");
     const fs::path programs = root / "usr/lib/cartavo";
-    EXPECT_EQ(Names(programs), (std::vector<std::string>{"CARTGO.BAT", "cartgo", "cartsel"}));
+    EXPECT_EQ(SortedNames(programs), (std::vector<std::string>{"CARTGO.BAT", "cartgo", "cartsel"}));
     // The loop file the build wrote, so that the menu's CRC-32 check passes.
     EXPECT_EQ(ReadWholeFile(programs / "CARTGO.BAT"), ReadWholeFile(BuildDirectory / "CARTGO.BAT"));
-    EXPECT_EQ(Names(root / "usr/bin"), std::vector<std::string>{"cartgo"});
+    EXPECT_EQ(SortedNames(root / "usr/bin"), std::vector<std::string>{"cartgo"});
     ASSERT_TRUE(fs::is_symlink(root / "usr/bin/cartgo"));
     EXPECT_EQ(fs::read_symlink(root / "usr/bin/cartgo"), "../lib/cartavo/cartgo");
     for (const char* page : ManualPages) {
@@ -127,7 +118,7 @@ TEST_F(PackageTest, TheUnpackedLoopPlaysADemoCartridgeAndEnds) {
     for (const fs::directory_entry& entry : fs::directory_iterator(demo))
         cartridges += entry.path().extension() == ".gb" || entry.path().extension() == ".GB";
     const std::string counted = std::to_string(cartridges) + " cartridge-files read.";
-    const std::vector<std::string> programs = Names(root / "usr/lib/cartavo");
+    const std::vector<std::string> programs = SortedNames(root / "usr/lib/cartavo");
 
     // Started through the link on PATH: cartgo finds CARTGO.BAT and cartsel through its real path.
     TmuxOptions options;
@@ -153,7 +144,7 @@ TEST_F(PackageTest, TheUnpackedLoopPlaysADemoCartridgeAndEnds) {
     session.SendKeys({"Escape"});
     EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
     EXPECT_EQ(session.TerminalModesBefore(), session.TerminalModesAfter());
-    EXPECT_EQ(Names(root / "usr/lib/cartavo"), programs) << "nothing written beside the programs";
+    EXPECT_EQ(SortedNames(root / "usr/lib/cartavo"), programs) << "nothing written beside the programs";
     EXPECT_TRUE(fs::exists(demo / "TmpBatch.Bat"));
 }
 

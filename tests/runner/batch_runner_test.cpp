@@ -45,6 +45,8 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
+struct LaunchCase;
+
 class RunnerTest : public ::testing::Test {
    protected:
     void SetUp() override {
@@ -125,6 +127,15 @@ class RunnerTest : public ::testing::Test {
         InDirectory in(roms);
         return RunBatchFile(BatchRun{name, name, arguments, "", Console()});
     }
+
+    // The text with the temporary directory's path for each $DIR in it.
+    std::string WithDir(std::string text) const {
+        ReplaceAll(text, "$DIR", dir.Path().string());
+        return text;
+    }
+
+    // Each launch line through the loop, from the menu's first visit to its second.
+    void ExpectLaunches(const std::vector<LaunchCase>& cases);
 
     // What the programs and the runner wrote, in order, with the temporary directory as $DIR.
     std::string Transcript() const {
@@ -273,6 +284,18 @@ struct LaunchCase {
     std::string Started;   // what the loop then runs
 };
 
+void RunnerTest::ExpectLaunches(const std::vector<LaunchCase>& cases) {
+    for (const LaunchCase& c : cases) {
+        SCOPED_TRACE(c.Emu + " " + c.RomDir + c.Filename);
+        WriteLaunchBatchFile(WithDir(c.Emu), WithDir(c.RomDir), c.Filename);
+        Codes("1\n2\n");
+        fs::remove(dir / "log");
+        EXPECT_EQ(RunLoopIn(roms, {}), 2);
+        EXPECT_EQ(Transcript(),
+                  "[Cls]\nrun $DIR/bin/cartsel\n[Cls]\n" + c.Started + "\nrun $DIR/bin/cartsel\n");
+    }
+}
+
 TEST_F(RunnerTest, TheLaunchLineReachesTheEmulatorWithBlanksInItsDirectories) {
     const std::vector<LaunchCase> cases = {
         {"GB97.Exe", "", "TETRIS.GB", "run gb97 [tetris.gb]"},
@@ -288,19 +311,7 @@ TEST_F(RunnerTest, TheLaunchLineReachesTheEmulatorWithBlanksInItsDirectories) {
     Install(dir / "My Emu" / "mgba");
     WriteWholeFile(roms / "tetris.gb", "cartridge");
     dir.Write("Game Boy/tetris.gb", "cartridge");
-    for (const LaunchCase& c : cases) {
-        SCOPED_TRACE(c.Emu + " " + c.RomDir + c.Filename);
-        std::string emu = c.Emu;
-        std::string romDir = c.RomDir;
-        ReplaceAll(emu, "$DIR", dir.Path().string());
-        ReplaceAll(romDir, "$DIR", dir.Path().string());
-        WriteLaunchBatchFile(emu, romDir, c.Filename);
-        Codes("1\n2\n");
-        fs::remove(dir / "log");
-        EXPECT_EQ(RunLoopIn(roms, {}), 2);
-        EXPECT_EQ(Transcript(),
-                  "[Cls]\nrun $DIR/bin/cartsel\n[Cls]\n" + c.Started + "\nrun $DIR/bin/cartsel\n");
-    }
+    ExpectLaunches(cases);
 }
 
 TEST_F(RunnerTest, ACartridgePathThatWouldBeginWithADashNeverReachesTheEmulatorAsAnOption) {
@@ -319,17 +330,7 @@ TEST_F(RunnerTest, ACartridgePathThatWouldBeginWithADashNeverReachesTheEmulatorA
     WriteWholeFile(roms / "tetris.gb", "cartridge");
     dir.Write("roms/-dash/tetris.gb", "cartridge");
     dir.Write("roms/-dash/-h.gb", "cartridge");
-    for (const LaunchCase& c : cases) {
-        SCOPED_TRACE(c.RomDir + c.Filename);
-        std::string romDir = c.RomDir;
-        ReplaceAll(romDir, "$DIR", dir.Path().string());
-        WriteLaunchBatchFile(c.Emu, romDir, c.Filename);
-        Codes("1\n2\n");
-        fs::remove(dir / "log");
-        EXPECT_EQ(RunLoopIn(roms, {}), 2);
-        EXPECT_EQ(Transcript(),
-                  "[Cls]\nrun $DIR/bin/cartsel\n[Cls]\n" + c.Started + "\nrun $DIR/bin/cartsel\n");
-    }
+    ExpectLaunches(cases);
 }
 
 TEST_F(RunnerTest, TheUsersSwitchesReachTheMenuAsTypedEvenWhenAFileIsNamedLikeThem) {
@@ -357,9 +358,8 @@ TEST_F(RunnerTest, TheLaunchFindsTheEmulatorAndTheFolderInTheSpellingTheUserType
         {"the home folder", {"-Emu:~/x/mgba", "-RomDir:~/Game/roms"}},
     };
     const fs::path home = dir / "home";
-    const std::string previousHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-    setenv("HOME", home.c_str(), 1);
-    setenv("RUNNER_TITLES", "1", 1);
+    const ScopedVariable homeFolder("HOME", home.string());
+    const ScopedVariable titles("RUNNER_TITLES", "1");
     WriteLoopBatchFile();
     Install(bin / "cartsel");
     for (const fs::path& top : {dir.Path(), home}) {
@@ -375,9 +375,9 @@ TEST_F(RunnerTest, TheLaunchFindsTheEmulatorAndTheFolderInTheSpellingTheUserType
     }
     for (const TypedCase& c : cases) {
         SCOPED_TRACE(c.What);
-        std::vector<std::string> words = c.Words;
-        for (std::string& word : words)
-            ReplaceAll(word, "$DIR", dir.Path().string());
+        std::vector<std::string> words;
+        for (const std::string& word : c.Words)
+            words.push_back(WithDir(word));
         // The values the menu itself takes from these words.
         std::vector<const char*> pointers;
         pointers.reserve(words.size());
@@ -416,8 +416,6 @@ TEST_F(RunnerTest, TheLaunchFindsTheEmulatorAndTheFolderInTheSpellingTheUserType
         EXPECT_NE(transcript.find("/x/mgba ["), std::string::npos) << transcript;
         EXPECT_NE(transcript.find("tetris.gb] <TETRIS> #typed\n"), std::string::npos) << transcript;
     }
-    setenv("HOME", previousHome.c_str(), 1);
-    unsetenv("RUNNER_TITLES");
 }
 
 // ---- Finding programs ---------------------------------------------------------------------------------
@@ -475,9 +473,7 @@ TEST_F(RunnerTest, ProgramsAreFoundInTheNamingBatchFilesFolderThenOnThePathNever
             Install(dir / file,
                     executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
         }
-        std::string typed = c.Typed;
-        ReplaceAll(typed, "$DIR", dir.Path().string());
-        WriteWholeFile(dir / c.Batch / "look.bat", "@Echo Off\r\n" + typed + "\r\n");
+        WriteWholeFile(dir / c.Batch / "look.bat", "@Echo Off\r\n" + WithDir(c.Typed) + "\r\n");
         Codes("");
         fs::remove(dir / "log");
         {
@@ -673,9 +669,7 @@ TEST_F(RunnerTest, ALaunchThatFailsIsShownAndTheMenuWaitsForEnter) {
     WriteWholeFile(roms / "tetris.gb", "cartridge");
     for (const FailedLaunchCase& c : cases) {
         SCOPED_TRACE(c.What);
-        std::string emu = c.Emu;
-        ReplaceAll(emu, "$DIR", dir.Path().string());
-        WriteLaunchBatchFile(emu, "", "TETRIS.GB");
+        WriteLaunchBatchFile(WithDir(c.Emu), "", "TETRIS.GB");
         setenv("RUNNER_STATUS", c.Status.c_str(), 1);
         if (c.Signal.empty()) {
             unsetenv("RUNNER_SIGNAL");

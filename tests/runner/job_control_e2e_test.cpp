@@ -6,14 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,39 +25,11 @@ const std::string StandIn = CARTAVO_STAND_IN;
 constexpr std::string_view FirstMessage = "2 cartridge-files read.";
 constexpr std::string_view Playing = "stand-in playing";
 constexpr std::string_view Prompt = "cartavo-shell>";
-constexpr std::chrono::milliseconds PollInterval{20};
-
-std::vector<int> ChildrenOf(int pid) {
-    std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    std::vector<int> children;
-    for (int child = 0; list >> child;)
-        children.push_back(child);
-    return children;
-}
-
-// The state letter of /proc/PID/stat ('S' sleeping, 'T' stopped ...), or 0 when the process is gone.
-char StateOf(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return 0;
-    const std::size_t close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() ? '\0' : text[close + 2];
-}
 
 bool Gone(int pid) {
     // A zombie is gone too: nothing runs, and its parent is about to collect it.
-    const char state = StateOf(pid);
+    const char state = ProcessState(pid);
     return state == 0 || state == 'Z';
-}
-
-template <typename Condition>
-bool Eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + TmuxSession::DefaultTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(PollInterval);
-    }
-    return condition();
 }
 
 // The one child of the process, once it has one.
@@ -146,12 +113,12 @@ TEST_F(JobControlTest, TheMenuStoppedUnderCartgoGivesTheShellTheTerminalAndItsKe
     // Ctrl+Z is a key of the menu (26, as on the PC), so the stop comes from outside.
     ASSERT_EQ(kill(menu, SIGTSTP), 0);
     ASSERT_TRUE(session.WaitForText("Stopped")) << session.Capture();
-    EXPECT_TRUE(Eventually([&] { return StateOf(cartgo) == 'T' && StateOf(menu) == 'T'; }));
+    EXPECT_TRUE(Eventually([&] { return ProcessState(cartgo) == 'T' && ProcessState(menu) == 'T'; }));
 
     session.TypeAheadLiteral("fg");
     session.TypeAhead({"Enter"});
     ASSERT_TRUE(session.WaitForText("TETRIS")) << session.Capture();
-    ASSERT_TRUE(Eventually([&] { return StateOf(cartgo) == 'S' && StateOf(menu) == 'S'; }));
+    ASSERT_TRUE(Eventually([&] { return ProcessState(cartgo) == 'S' && ProcessState(menu) == 'S'; }));
     // The keys reach the menu again: End moves the bar, Enter starts the game under it.
     session.SendKeys({"End"});
     ASSERT_TRUE(session.WaitForTextGone(FirstMessage)) << session.Capture();
@@ -182,10 +149,10 @@ TEST_F(JobControlTest, AGameStoppedUnderCartgoGivesTheShellTheTerminalAndGoesOnA
 
     ASSERT_EQ(kill(game, SIGTSTP), 0);
     ASSERT_TRUE(session.WaitForText("Stopped")) << session.Capture();
-    EXPECT_TRUE(Eventually([&] { return StateOf(cartgo) == 'T' && StateOf(game) == 'T'; }));
+    EXPECT_TRUE(Eventually([&] { return ProcessState(cartgo) == 'T' && ProcessState(game) == 'T'; }));
     session.TypeAheadLiteral("fg");
     session.TypeAhead({"Enter"});
-    ASSERT_TRUE(Eventually([&] { return StateOf(cartgo) == 'S' && StateOf(game) == 'S'; }));
+    ASSERT_TRUE(Eventually([&] { return ProcessState(cartgo) == 'S' && ProcessState(game) == 'S'; }));
     // The game goes on and ends by itself; the menu comes back.
     ASSERT_EQ(kill(game, SIGUSR1), 0);
     ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
@@ -251,12 +218,13 @@ TEST_F(JobControlTest, ASignalToCartgoEndsTheRunningProgramAndThenCartgoLeavingN
             ASSERT_TRUE(Eventually([&] {
                 const std::vector<int> children = ChildrenOf(cartgo);
                 running = children.size() == 1 ? children.front() : 0;
-                return running != 0 && StateOf(running) == 'S';
+                return running != 0 && ProcessState(running) == 'S';
             }));
         }
         if (c.During == Phase::FailureShown) {
             ASSERT_TRUE(session.WaitForText("Press Enter to return to the menu.")) << session.Capture();
-            ASSERT_TRUE(Eventually([&] { return ChildrenOf(cartgo).empty() && StateOf(cartgo) == 'S'; }));
+            ASSERT_TRUE(
+                Eventually([&] { return ChildrenOf(cartgo).empty() && ProcessState(cartgo) == 'S'; }));
         }
         ASSERT_NE(running, 0);
         ASSERT_TRUE(session.Signal(c.Signal));
@@ -293,7 +261,7 @@ TEST_F(JobControlTest, AFailedLaunchStaysOnTheScreenUntilEnter) {
         ASSERT_TRUE(session.WaitForText("Press Enter to return to the menu.")) << session.Capture();
         // cartgo waits for the answer itself, with no menu started.
         const int cartgo = session.ProgramPid();
-        EXPECT_TRUE(Eventually([&] { return ChildrenOf(cartgo).empty() && StateOf(cartgo) == 'S'; }));
+        EXPECT_TRUE(Eventually([&] { return ChildrenOf(cartgo).empty() && ProcessState(cartgo) == 'S'; }));
         EXPECT_EQ(session.Capture().find(FirstMessage), std::string::npos);
         // cartgo's own question gives no key-wait notice.
         session.TypeAhead({"Enter"});

@@ -1,17 +1,12 @@
 // The whole loop in a real terminal: cartgo, the real menu and a stand-in emulator, started as a user
 // starts them, from the build and from an installation.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -74,12 +69,7 @@ class LoopTest : public ::testing::Test {
 
     // Waits until the stand-in emulator has been started that many times in all.
     bool WaitForGames(std::size_t count) const {
-        const auto deadline = std::chrono::steady_clock::now() + TmuxSession::DefaultTimeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (Games().size() >= count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return Eventually([&] { return Games().size() >= count; });
     }
 
     std::vector<std::string> Games() const {
@@ -153,11 +143,7 @@ TEST_F(LoopTest, AnInstalledLoopRunsFromAnyCartridgeDirectoryWithoutWritingToThe
     // The programs beside their loop file in a folder of their own, cartgo on PATH through a link.
     const fs::path installed = prefix / "lib" / "cartavo";
     ASSERT_TRUE(fs::is_symlink(prefix / "bin" / "cartgo"));
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(installed))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"CARTGO.BAT", "cartgo", "cartsel"}));
+    EXPECT_EQ(SortedNames(installed), (std::vector<std::string>{"CARTGO.BAT", "cartgo", "cartsel"}));
     EXPECT_EQ(ReadWholeFile(installed / "CARTGO.BAT"), ReadWholeFile(BuildDirectory / "CARTGO.BAT"));
 
     // The prefix as a system directory is to its users: read and run, never write. Root may write
@@ -178,11 +164,7 @@ TEST_F(LoopTest, AnInstalledLoopRunsFromAnyCartridgeDirectoryWithoutWritingToThe
     }
     TmuxSession session(command, Options());
     PlayEachCartridge(session);
-    names.clear();
-    for (const fs::directory_entry& entry : fs::directory_iterator(installed))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"CARTGO.BAT", "cartgo", "cartsel"}));
+    EXPECT_EQ(SortedNames(installed), (std::vector<std::string>{"CARTGO.BAT", "cartgo", "cartsel"}));
     struct stat launchBatch = {};
     ASSERT_EQ(stat((roms / "TmpBatch.Bat").c_str(), &launchBatch), 0);
     if (geteuid() == 0) {

@@ -1,11 +1,13 @@
 // Temporary directories, runs that end, and screen reading for the tests.
 #include "tests/support/test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "host/console_host.h"
 #include "host/dos.h"
@@ -53,6 +55,19 @@ InDirectory::~InDirectory() {
     std::filesystem::current_path(previous_, ignored);
 }
 
+ScopedVariable::ScopedVariable(std::string name, const std::string& value) : name_(std::move(name)) {
+    if (const char* previous = std::getenv(name_.c_str())) previous_ = previous;
+    setenv(name_.c_str(), value.c_str(), 1);
+}
+
+ScopedVariable::~ScopedVariable() {
+    if (previous_) {
+        setenv(name_.c_str(), previous_->c_str(), 1);
+    } else {
+        unsetenv(name_.c_str());
+    }
+}
+
 std::string ReadWholeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
@@ -63,6 +78,14 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
 void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> SortedNames(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::optional<int> ExitCodeOfRun(const std::function<void()>& step) {
@@ -79,6 +102,24 @@ std::size_t Utf8Length(unsigned char lead) {
     if (lead >= 0xE0) return 3;
     if (lead >= 0xC0) return 2;
     return 1;
+}
+
+std::vector<int> ChildrenOf(int pid) {
+    const std::string task = std::to_string(pid);
+    std::ifstream list("/proc/" + task + "/task/" + task + "/children");
+    std::vector<int> children;
+    for (int child = 0; list >> child;)
+        children.push_back(child);
+    return children;
+}
+
+char ProcessState(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return 0;
+    // The state follows the command name in parentheses, which may itself hold blanks and parentheses.
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? '\0' : text[close + 2];
 }
 
 std::string ScreenRowBytes(int row) {

@@ -41,14 +41,36 @@ class InDirectory {
     std::filesystem::path previous_;
 };
 
+// Sets an environment variable for the lifetime of the guard; the value before, or its absence, comes
+// back afterwards, also when the test ends early.
+class ScopedVariable {
+   public:
+    ScopedVariable(std::string name, const std::string& value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+   private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
 std::string ReadWholeFile(const std::filesystem::path& path);
 void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The names of the entries of the directory, sorted byte by byte.
+std::vector<std::string> SortedNames(const std::filesystem::path& directory);
 
 // The exit code when the step ended the run, nothing when it returned.
 std::optional<int> ExitCodeOfRun(const std::function<void()>& step);
 
 // How many bytes the UTF-8 character that begins with this byte has (1 for ASCII and stray bytes).
 std::size_t Utf8Length(unsigned char lead);
+
+// The process ids of the children of a process, as /proc lists them (none when it is gone).
+std::vector<int> ChildrenOf(int pid);
+// The state letter of a process in /proc ('S' sleeping, 'T' stopped, 'Z' a zombie ...), 0 when it is gone.
+char ProcessState(int pid);
 
 // Characters of one screen row (1-25) as raw code page 437 bytes, all 80 of them.
 std::string ScreenRowBytes(int row);

@@ -264,12 +264,7 @@ int TmuxSession::KeyWaits() const {
 }
 
 bool TmuxSession::WaitForKeyWait(std::chrono::milliseconds timeout) const {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (KeyWaits() > waitsSeen_ || Exited()) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(PollInterval);
-    }
+    return Eventually([this] { return KeyWaits() > waitsSeen_ || Exited(); }, timeout);
 }
 
 void TmuxSession::SendOne(const std::vector<std::string>& sendKeysArguments, std::string_view shown) {
@@ -415,4 +410,13 @@ void TmuxSession::Resize(int columns, int rows) {
 void TmuxSession::TypeAheadLiteral(std::string_view text) {
     waitsSeen_ = KeyWaits();
     Tmux({"send-keys", "-t", target_, "-l", std::string(text)});
+}
+
+bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = TmuxSession::Clock::now() + timeout;
+    while (TmuxSession::Clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(PollInterval);
+    }
+    return condition();
 }

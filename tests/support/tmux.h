@@ -34,6 +34,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,14 @@ struct TmuxOptions {
     int Columns = 80;
     int Rows = 25;
 };
+
+// A TERM value as a part of a test's name, which takes letters, digits and '_' only: "tmux_256color".
+inline std::string TermAsName(std::string term) {
+    for (char& c : term) {
+        if (c == '-') c = '_';
+    }
+    return term;
+}
 
 class TmuxSession {
    public:
@@ -145,3 +154,8 @@ class TmuxSession {
     bool started_ = false;
     int waitsSeen_ = 0;  // KeyWaits() when the last key was sent
 };
+
+// Polls the condition, as the session's own waits poll the pane, until it holds; false when it still does
+// not after the timeout.
+bool Eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds timeout = TmuxSession::DefaultTimeout);
