@@ -61,13 +61,10 @@ class ReportsOnTheTerminal : public ::testing::Test {
 
     // The cursor stands visible in column 1 of the row given (0-based), where the final screen left it.
     void ExpectCursorBelow(const TmuxSession& session, std::size_t rows) {
-        const std::string cursor = session.Tmux(
-            {"display-message", "-p", "-t", session.Target(), "#{cursor_flag} #{cursor_x} #{cursor_y}"});
-        int flag = -1, column = -1, row = -1;
-        std::istringstream(cursor) >> flag >> column >> row;
-        EXPECT_EQ(flag, 1) << cursor;
-        EXPECT_EQ(column, 0) << cursor;
-        EXPECT_EQ(row, static_cast<int>(rows)) << cursor;
+        const PaneCursor cursor = session.Cursor();
+        EXPECT_EQ(cursor.Visible, 1);
+        EXPECT_EQ(cursor.Column, 0);
+        EXPECT_EQ(cursor.Row, static_cast<int>(rows));
     }
 
     void WriteLoopBatch() {

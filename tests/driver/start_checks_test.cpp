@@ -44,31 +44,6 @@ std::set<std::string> Tree(const fs::path& root) {
     return paths;
 }
 
-// An environment variable set for the lifetime of the guard.
-class Environment {
-   public:
-    Environment(const char* name, const std::string& value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~Environment() {
-        if (had_) {
-            setenv(name_, old_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    Environment(const Environment&) = delete;
-    Environment& operator=(const Environment&) = delete;
-
-   private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
-
 struct Outcome {
     int ExitCode = -1;
     std::string Report;
@@ -172,8 +147,8 @@ TEST_F(StartChecks, TypedTildeAndSearchPathEmulatorsAreFound) {
     fs::create_directories(dir_ / "emus" / "MGBA");
     fs::create_directories(dir_ / "home" / "roms");
     WriteCartridge(dir_ / "home" / "roms" / "home.gb", {"HOME"});
-    const Environment path("PATH", "tools:" + (dir_ / "bin").string() + ":/nonexistent");
-    const Environment home("HOME", (dir_ / "home").string());
+    const ScopedVariable path("PATH", "tools:" + (dir_ / "bin").string() + ":/nonexistent");
+    const ScopedVariable home("HOME", (dir_ / "home").string());
     struct FoundCase {
         const char* Name;
         std::vector<std::string> Words;

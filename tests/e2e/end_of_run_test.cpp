@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,24 +25,6 @@ constexpr std::string_view BrowserShown = "cartridge-files read.";
 const std::string PrLimit = "/usr/bin/prlimit";
 // A shell with job control, as a user has it.
 const std::string Bash = "/usr/bin/bash";
-
-// The pane's cursor as tmux has it: visible flag, 0-based column and row.
-struct PaneCursor {
-    int Visible = -1;
-    int Column = -1;
-    int Row = -1;
-};
-PaneCursor CursorOf(const TmuxSession& session) {
-    PaneCursor cursor;
-    std::istringstream(session.Tmux(
-        {"display-message", "-p", "-t", session.Target(), "#{cursor_flag} #{cursor_x} #{cursor_y}"})) >>
-        cursor.Visible >> cursor.Column >> cursor.Row;
-    return cursor;
-}
-
-std::string PaneFlag(const TmuxSession& session, const char* flag) {
-    return session.Tmux({"display-message", "-p", "-t", session.Target(), flag});
-}
 
 // The menu and the loop in bin/, run from work/ with the notice file of the key waits at notices.
 class EndOfRun : public ::testing::Test {
@@ -101,7 +82,7 @@ TEST_F(EndOfRun, EscLeavesAClearedTerminalWithThePromptAtTheTop) {
         session.SendKeys({"Escape"});
         ASSERT_EQ(session.WaitForExit(), 2) << session.Capture();
         EXPECT_EQ(session.Capture(), "");
-        const PaneCursor cursor = CursorOf(session);
+        const PaneCursor cursor = session.Cursor();
         EXPECT_EQ(cursor.Visible, 1);
         EXPECT_EQ(cursor.Column, 0);
         EXPECT_EQ(cursor.Row, 0);
@@ -120,7 +101,7 @@ TEST_F(EndOfRun, ThePromptComesWhereTheFinalScreensCursorStands) {
             ASSERT_EQ(help.WaitForExit(), 3) << help.Capture();
             for (std::size_t row = 0; row < expected::HelpRows.size(); ++row)
                 EXPECT_EQ(help.Row(static_cast<int>(row) + 1), expected::HelpRows[row]) << "row " << row + 1;
-            const PaneCursor cursor = CursorOf(help);
+            const PaneCursor cursor = help.Cursor();
             EXPECT_EQ(cursor.Visible, 1);
             EXPECT_EQ(cursor.Column, 0);
             EXPECT_EQ(cursor.Row, 22);  // row 23
@@ -131,7 +112,7 @@ TEST_F(EndOfRun, ThePromptComesWhereTheFinalScreensCursorStands) {
             TmuxSession fatal({Program()}, Options(term));
             ASSERT_EQ(fatal.WaitForExit(), 3) << fatal.Capture();
             EXPECT_EQ(fatal.Row(2), "Critical Cartavo Error! :");
-            const PaneCursor cursor = CursorOf(fatal);
+            const PaneCursor cursor = fatal.Cursor();
             EXPECT_EQ(cursor.Visible, 1);
             EXPECT_EQ(cursor.Column, 0);
             EXPECT_EQ(cursor.Row, 6) << fatal.Capture();  // row 7, after the message's two empty rows
@@ -200,14 +181,14 @@ TEST_F(EndOfRun, AStoppedMenuGivesTheTerminalBackAndComesBackWithFg) {
     ASSERT_EQ(kill(menu, SIGTSTP), 0);
     ASSERT_TRUE(shell.WaitForText("Stopped")) << shell.Capture();
     EXPECT_EQ(ProcessState(menu), 'T');
-    EXPECT_EQ(PaneFlag(shell, "#{alternate_on} #{cursor_flag}"), "0 1\n");
+    EXPECT_EQ(shell.PaneFormat("#{alternate_on} #{cursor_flag}"), "0 1\n");
     EXPECT_EQ(shell.Capture().find(BrowserShown), std::string::npos) << shell.Capture();
 
     shell.TypeAheadLiteral("fg\n");
     ASSERT_TRUE(WaitForNotices(Notices(), 2)) << shell.Capture();
     ASSERT_TRUE(shell.WaitForText(BrowserShown)) << shell.Capture();
     EXPECT_TRUE(shell.WaitForText("TETRIS")) << shell.Capture();
-    EXPECT_EQ(PaneFlag(shell, "#{alternate_on}"), "1\n");
+    EXPECT_EQ(shell.PaneFormat("#{alternate_on}"), "1\n");
     // Ctrl+Z reaches the menu as its key; it stays, and takes the next key.
     shell.SendKeys({"C-z"});
     ASSERT_TRUE(WaitForNotices(Notices(), 3)) << shell.Capture();

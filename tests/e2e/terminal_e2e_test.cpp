@@ -226,7 +226,7 @@ std::string PaneShowsSoon(const TmuxSession& session, const char* format, std::s
     std::string shown;
     Eventually(
         [&] {
-            shown = session.Tmux({"display-message", "-p", "-t", session.Target(), format});
+            shown = session.PaneFormat(format);
             return shown == expected;
         },
         std::chrono::seconds(3));
@@ -235,7 +235,7 @@ std::string PaneShowsSoon(const TmuxSession& session, const char* format, std::s
 
 TEST_P(TerminalTest, CursorIsVisibleOnlyWhenTheProgramShowsIt) {
     auto probe = StartProbe();
-    EXPECT_EQ(probe->Tmux({"display-message", "-p", "-t", probe->Target(), "#{cursor_flag}"}), "0\n");
+    EXPECT_EQ(probe->PaneFormat("#{cursor_flag}"), "0\n");
     probe->SendKeys({"s"});
     ASSERT_TRUE(probe->WaitForRow(6, "READY"));
     EXPECT_EQ(PaneShowsSoon(*probe, "#{cursor_flag} #{cursor_x},#{cursor_y}", "1 9,5\n"), "1 9,5\n");
@@ -250,7 +250,7 @@ std::string PaneModes(const TmuxSession& session) {
     constexpr const char* Format =
         "alternate=#{alternate_on} cursor=#{cursor_flag} keypad=#{keypad_flag}"
         " cursorkeys=#{keypad_cursor_flag} insert=#{insert_flag}";
-    return session.Tmux({"display-message", "-p", "-t", session.Target(), Format});
+    return session.PaneFormat(Format);
 }
 constexpr const char* SaneModes = "alternate=0 cursor=1 keypad=0 cursorkeys=0 insert=0\n";
 

@@ -28,8 +28,8 @@ namespace {
 
 const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
 const std::string StandIn = CARTAVO_STAND_IN;
-constexpr int FirstListRow = 6;
-constexpr int VisibleRows = 12;
+using layout::FirstListRow;
+using layout::VisibleRows;
 
 std::string TitleOf(const fs::path& file) {
     CartridgeHeader header;

@@ -231,9 +231,7 @@ TEST_F(NameBinding, ABareNameTypedKeepsItsSpellingInTheFoldersOfThePath) {
 TEST_F(NameBinding, ATildeAtTheStartIsTheHomeFolder) {
     dir.Write("home/roms/tetris.gb", "in home");
     dir.Write("~/roms/tetris.gb", "a folder named ~");
-    const char* oldHome = std::getenv("HOME");
-    const std::string savedHome = oldHome != nullptr ? oldHome : "";
-    setenv("HOME", (dir / "home").c_str(), 1);
+    const ScopedVariable home("HOME", (dir / "home").string());
     const char* words[] = {"-RomDir:~/roms"};
     SetCommandLine("/opt/cartavo/cartsel", 1, words);
     for (const char* path : {"~/ROMS\\TETRIS.GB", "~\\ROMS\\TETRIS.GB", "~/roms/tetris.gb"}) {
@@ -242,11 +240,6 @@ TEST_F(NameBinding, ATildeAtTheStartIsTheHomeFolder) {
     EXPECT_EQ(Search("~/ROMS\\*.GB", OrdinaryFiles), (std::vector<std::string>{"TETRIS.GB"}));
     // Elsewhere in a path "~" is a name like any other.
     EXPECT_EQ(ReadByDosName(".\\~\\ROMS\\TETRIS.GB"), "a folder named ~");
-    if (oldHome != nullptr) {
-        setenv("HOME", savedHome.c_str(), 1);
-    } else {
-        unsetenv("HOME");
-    }
 }
 
 TEST_F(NameBinding, AFolderNamedLikeADriveIsAFolderForSearchAndOpenAlike) {

@@ -6,6 +6,10 @@
 
 namespace layout {
 
+// The list: its first row and how many rows it shows (rows 1-based).
+constexpr int FirstListRow = 6;
+constexpr int VisibleRows = 12;
+
 // The list's three fields on each list row (columns 1-based, widths in characters).
 constexpr int FilenameColumn = 11;
 constexpr int FilenameWidth = 11;

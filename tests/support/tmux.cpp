@@ -253,6 +253,17 @@ std::string TmuxSession::Tmux(const std::vector<std::string>& arguments) const {
     return RunCommand(full).Output;
 }
 
+std::string TmuxSession::PaneFormat(std::string_view format) const {
+    return Tmux({"display-message", "-p", "-t", target_, std::string(format)});
+}
+
+PaneCursor TmuxSession::Cursor() const {
+    PaneCursor cursor;
+    std::istringstream(PaneFormat("#{cursor_flag} #{cursor_x} #{cursor_y}")) >> cursor.Visible >>
+        cursor.Column >> cursor.Row;
+    return cursor;
+}
+
 int TmuxSession::KeyWaits() const {
     std::ifstream in(noticeFile_);
     int waits = 0;

@@ -41,6 +41,13 @@
 #include <utility>
 #include <vector>
 
+// The pane's cursor as tmux has it: visible flag, 0-based column and row.
+struct PaneCursor {
+    int Visible = -1;
+    int Column = -1;
+    int Row = -1;
+};
+
 // One cell of a captured pane: its character (UTF-8) and colours as the terminal got them: 0-7 the ANSI
 // colours (1 red, 4 blue), 8-15 their bright forms, 16-255 the rest of the 256, -1 the terminal's default.
 struct PaneCell {
@@ -140,6 +147,9 @@ class TmuxSession {
     // Runs one tmux command on this session's server, e.g. {"display-message", "-p", "#{pane_tty}"}:
     // its standard output.
     std::string Tmux(const std::vector<std::string>& arguments) const;
+    // What tmux's format gives for the pane, with its line end: PaneFormat("#{cursor_flag}") is "1\n".
+    std::string PaneFormat(std::string_view format) const;
+    PaneCursor Cursor() const;
     const std::string& Target() const { return target_; }
 
    private:
