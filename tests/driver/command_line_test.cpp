@@ -12,7 +12,7 @@
 #include "common/settings.h"
 #include "host/dos.h"
 #include "screen/console.h"
-#include "tests/driver/command_words.h"
+#include "tests/support/command_words.h"
 #include "tests/support/test_support.h"
 
 namespace {

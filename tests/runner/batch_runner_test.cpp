@@ -22,6 +22,7 @@
 #include "driver/command_line.h"
 #include "host/dos.h"
 #include "screen/console.h"
+#include "tests/support/command_words.h"
 #include "tests/support/test_support.h"
 #include "tools/cartridge_image.h"
 
@@ -376,14 +377,11 @@ TEST_F(RunnerTest, TheLaunchFindsTheEmulatorAndTheFolderInTheSpellingTheUserType
     for (const TypedCase& c : cases) {
         SCOPED_TRACE(c.What);
         std::vector<std::string> words;
+        words.reserve(c.Words.size());
         for (const std::string& word : c.Words)
             words.push_back(WithDir(word));
         // The values the menu itself takes from these words.
-        std::vector<const char*> pointers;
-        pointers.reserve(words.size());
-        for (const std::string& word : words)
-            pointers.push_back(word.c_str());
-        SetCommandLine((bin / "cartsel").string(), static_cast<int>(pointers.size()), pointers.data());
+        SetCommandWords((bin / "cartsel").string(), words);
         StartConsole();
         std::optional<int> ended;
         {

@@ -30,8 +30,8 @@
 #include "host/dos.h"
 #include "host/scripted/scripted_console.h"
 #include "screen/console.h"
-#include "tests/driver/command_words.h"
 #include "tests/screen/screen_picture.h"
+#include "tests/support/command_words.h"
 #include "tests/support/test_support.h"
 #include "tools/cartridge_image.h"
 
