@@ -94,7 +94,10 @@ std::string OctalMode(unsigned mode) {
 
 // Why a batch file is not run, or nothing when it may be.
 std::optional<std::string> Refusal(const BatchFileText& text, const std::string& hostPath) {
-    const std::string name = "'" + PrintableText(AbsolutePath(hostPath)) + "'";
+    // Appended piece by piece: g++ 12 at -O2 takes "'" + a temporary string for an overlapping copy.
+    std::string name = "'";
+    name += PrintableText(AbsolutePath(hostPath));
+    name += '\'';
     switch (text.Problem) {
         case BatchFileProblem::None:
             return std::nullopt;

@@ -718,16 +718,27 @@ TEST_F(RunnerTest, ABatchFileThatCallsItselfStopsAtTheNestingLimit) {
 
 TEST_F(RunnerTest, CallsUpToTheNestingLimitRunToTheirEnds) {
     // Each level calls the next and says so on its way back.
+    // Texts appended piece by piece: g++ 12 at -O2 takes a literal + a temporary string for an
+    // overlapping copy.
+    const auto levelFile = [](std::size_t level) {
+        std::string name = "L";
+        name += std::to_string(level);
+        name += ".BAT";
+        return name;
+    };
     for (std::size_t level = 1; level < CallDepthLimit; ++level) {
-        WriteWholeFile(roms / ("L" + std::to_string(level) + ".BAT"),
-                       "@Echo Off\r\nCall L" + std::to_string(level + 1) + ".BAT\r\nEcho back " +
-                           std::to_string(level) + "\r\n");
+        std::string text = "@Echo Off\r\nCall ";
+        text += levelFile(level + 1);
+        text += "\r\nEcho back ";
+        text += std::to_string(level);
+        text += "\r\n";
+        WriteWholeFile(roms / levelFile(level), text);
     }
-    WriteWholeFile(roms / ("L" + std::to_string(CallDepthLimit) + ".BAT"), "@Echo Off\r\nEcho deepest\r\n");
+    WriteWholeFile(roms / levelFile(CallDepthLimit), "@Echo Off\r\nEcho deepest\r\n");
     EXPECT_EQ(RunBatchHere("L1.BAT", {}), 0);
     std::string expected = "deepest\n";
     for (std::size_t level = CallDepthLimit - 1; level >= 1; --level)
-        expected += "back " + std::to_string(level) + "\n";
+        expected.append("back ").append(std::to_string(level)).append("\n");
     EXPECT_EQ(Transcript(), expected);
 }
 

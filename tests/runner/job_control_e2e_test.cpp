@@ -281,7 +281,9 @@ struct Answer {
 };
 
 Answer RunAlone(const fs::path& program, const std::vector<std::string>& words, const TempDir& dir) {
-    std::string command = "'" + program.string() + "'";
+    std::string command = "'";  // appended: g++ 12 -O2 misreads "'" + a temporary as an overlapping copy
+    command += program.string();
+    command += '\'';
     for (const std::string& word : words)
         command += " '" + word + "'";
     command += " < /dev/null > '" + (dir / "out").string() + "' 2> '" + (dir / "err").string() + "'";
