@@ -1,17 +1,23 @@
 // The catalogue scan of 300 cartridges against the bare system calls it cannot do without; fails when the
 // scan costs more than one and a half times those calls.
+//
+// The verdict comes from rounds that time the two side by side, not from the benchmark families: on a
+// shared or virtual machine the cost of a system call drifts by a factor of two over seconds, and two
+// families timed seconds apart can land on either side of such a drift.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/catalogue.h"
@@ -24,8 +30,6 @@ namespace {
 
 constexpr int CartridgeCount = 300;
 constexpr double RatioLimit = 1.5;
-constexpr const char* ScanName = "BM_ScanCatalogue";
-constexpr const char* BareName = "BM_BareSystemCalls";
 
 std::filesystem::path RomDirectory;
 
@@ -43,72 +47,85 @@ void MakeCartridges() {
     }
 }
 
-void BM_ScanCatalogue(benchmark::State& state) {
+void PointAtRomDirectory() {
     RomDir.Clear();
     for (char c : RomDirectory.string())
         RomDir.Append(c == '/' ? '\\' : c);
     RomDir.Append('\\');
     StartConsole();
-    for (auto _ : state) {
-        // As a fresh run finds it: nothing known about the directory yet.
-        SetCommandLine("/cartsel", 0, nullptr);
-        ClearScreen();
-        try {
-            if (!ScanCatalogue()) {
-                state.SkipWithError("the scan found no cartridge");
-                return;
-            }
-        } catch (const EndOfRun& end) {
-            state.SkipWithError(end.Report.Empty() ? "the scan ended the run"
-                                                   : std::string(end.Report.View()).c_str());
-            return;
-        }
-        benchmark::DoNotOptimize(Catalogue.data());
-    }
-    if (EntryCount != CartridgeCount) state.SkipWithError("the scan did not find every cartridge");
 }
 
-// List the directory, then per cartridge: open, read the title, read the two codes, close.
-void BM_BareSystemCalls(benchmark::State& state) {
-    const std::string directory = RomDirectory.string();
-    std::vector<std::string> names;
-    names.reserve(CartridgeCount);
-    char title[CartridgeTitleLength];
-    char codes[2];
+// One scan as a fresh run does it: nothing known about the directory yet. Returns what went wrong, or
+// nothing.
+std::string ScanOnce() {
+    SetCommandLine("/cartsel", 0, nullptr);
+    ClearScreen();
+    try {
+        if (!ScanCatalogue()) return "the scan found no cartridge";
+    } catch (const EndOfRun& end) {
+        return end.Report.Empty() ? "the scan ended the run" : std::string(end.Report.View());
+    }
+    benchmark::DoNotOptimize(Catalogue.data());
+    if (EntryCount != CartridgeCount) return "the scan did not find every cartridge";
+    return {};
+}
+
+void BM_ScanCatalogue(benchmark::State& state) {
+    PointAtRomDirectory();
     for (auto _ : state) {
-        names.clear();
-        DIR* listing = opendir(directory.c_str());
-        if (listing == nullptr) {
-            state.SkipWithError("opendir failed");
+        if (const std::string failure = ScanOnce(); !failure.empty()) {
+            state.SkipWithError(failure.c_str());
             return;
         }
-        while (const dirent* entry = readdir(listing)) {
-            const std::size_t length = std::strlen(entry->d_name);
-            if (length > 3 && strcasecmp(entry->d_name + length - 3, ".GB") == 0)
-                names.emplace_back(entry->d_name);
+    }
+}
+
+// List the directory, then per cartridge: open, read the title, read the two codes, close. Returns what
+// went wrong, or nullptr.
+const char* BareCallsOnce(std::vector<std::string>& names) {
+    const std::string directory = RomDirectory.string();
+    char title[CartridgeTitleLength];
+    char codes[2];
+    names.clear();
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr) return "opendir failed";
+    while (const dirent* entry = readdir(listing)) {
+        const std::size_t length = std::strlen(entry->d_name);
+        if (length > 3 && strcasecmp(entry->d_name + length - 3, ".GB") == 0)
+            names.emplace_back(entry->d_name);
+    }
+    closedir(listing);
+    for (const std::string& name : names) {
+        char path[512];
+        std::snprintf(path, sizeof path, "%s/%s", directory.c_str(), name.c_str());
+        const int handle = open(path, O_RDONLY);
+        if (handle < 0 || pread(handle, title, sizeof title, CartridgeTitleOffset) != sizeof title ||
+            pread(handle, codes, sizeof codes, CartridgeDestinationOffset) != sizeof codes) {
+            if (handle >= 0) close(handle);
+            return "reading a cartridge failed";
         }
-        closedir(listing);
-        for (const std::string& name : names) {
-            char path[512];
-            std::snprintf(path, sizeof path, "%s/%s", directory.c_str(), name.c_str());
-            const int handle = open(path, O_RDONLY);
-            if (handle < 0 || pread(handle, title, sizeof title, CartridgeTitleOffset) != sizeof title ||
-                pread(handle, codes, sizeof codes, CartridgeDestinationOffset) != sizeof codes) {
-                state.SkipWithError("reading a cartridge failed");
-                if (handle >= 0) close(handle);
-                return;
-            }
-            close(handle);
+        close(handle);
+    }
+    benchmark::DoNotOptimize(title);
+    benchmark::DoNotOptimize(codes);
+    return nullptr;
+}
+
+void BM_BareSystemCalls(benchmark::State& state) {
+    std::vector<std::string> names;
+    names.reserve(CartridgeCount);
+    for (auto _ : state) {
+        if (const char* failure = BareCallsOnce(names)) {
+            state.SkipWithError(failure);
+            return;
         }
-        benchmark::DoNotOptimize(title);
-        benchmark::DoNotOptimize(codes);
     }
 }
 
 BENCHMARK(BM_ScanCatalogue)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareSystemCalls)->Unit(benchmark::kMicrosecond);
 
-// Whether a run failed or was skipped: Google Benchmark 1.8 (Debian 13, Ubuntu 24.04) replaced the flag
+// Whether a run failed: Google Benchmark 1.8 (Debian 13, Ubuntu 24.04) replaced the flag
 // Run::error_occurred of 1.7 (Debian 12) by Run::skipped.
 template <typename R>
 bool RunFailed(const R& run) {
@@ -119,34 +136,78 @@ bool RunFailed(const R& run) {
     }
 }
 
-template <typename R>
-bool RunSkipped(const R& run) {
-    if constexpr (requires { run.skipped; }) {
-        return run.skipped != decltype(run.skipped)::NotSkipped;
-    } else {
-        return run.error_occurred;
-    }
-}
-
-// Shows the runs as usual and keeps the time per iteration of each benchmark for the ratio.
-class TimeKeeper : public benchmark::ConsoleReporter {
+// Shows the runs as usual and notes whether one failed.
+class FailureKeeper : public benchmark::ConsoleReporter {
    public:
     void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& run : reports) {
+        for (const Run& run : reports)
             if (RunFailed(run)) failed = true;
-            if (RunSkipped(run) || run.report_big_o || run.report_rms) continue;
-            // With repetitions the median speaks for the family (a busy moment of the machine moves the
-            // mean); without, the single run.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            // Processor time (user and system) of the process: the scan waits on nothing but its own system
-            // calls on cached files, and a machine busy with other work stretches wall time, not this.
-            cpuTime[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        }
         ConsoleReporter::ReportRuns(reports);
     }
-    std::map<std::string, double> cpuTime;
     bool failed = false;
 };
+
+// Processor time (user and system) of the process: the scan waits on nothing but its own system calls on
+// cached files, and other work on the machine stretches wall time, not this.
+double CpuMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+constexpr int Rounds = 41;
+constexpr int PassesPerRound = 8;
+
+struct Verdict {
+    double scan = 0;   // median processor time of one scan, microseconds
+    double bare = 0;   // the same for the bare calls
+    double ratio = 0;  // median of the rounds' ratios
+    std::string failure;
+};
+
+Verdict Failed(std::string why) {
+    Verdict verdict;
+    verdict.failure = std::move(why);
+    return verdict;
+}
+
+// Each round times a few passes of one, then of the other, within milliseconds, swapping which goes first;
+// a drift of the machine then moves both sides of a round alike.
+Verdict JudgeSideBySide() {
+    PointAtRomDirectory();
+    std::vector<std::string> names;
+    names.reserve(CartridgeCount);
+    std::vector<double> scans, bares, ratios;
+    for (int round = 0; round < Rounds; ++round) {
+        double scan = 0;
+        double bare = 0;
+        for (int side = 0; side < 2; ++side) {
+            const bool scanning = (side == 0) == (round % 2 == 0);
+            const double start = CpuMicroseconds();
+            for (int pass = 0; pass < PassesPerRound; ++pass) {
+                if (scanning) {
+                    if (std::string failure = ScanOnce(); !failure.empty()) return Failed(std::move(failure));
+                } else if (const char* failure = BareCallsOnce(names)) {
+                    return Failed(failure);
+                }
+            }
+            (scanning ? scan : bare) = (CpuMicroseconds() - start) / PassesPerRound;
+        }
+        if (bare <= 0) return Failed("the bare calls took no measurable time");
+        scans.push_back(scan);
+        bares.push_back(bare);
+        ratios.push_back(scan / bare);
+    }
+    const auto median = [](std::vector<double>& values) {
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    Verdict verdict;
+    verdict.scan = median(scans);
+    verdict.bare = median(bares);
+    verdict.ratio = median(ratios);
+    return verdict;
+}
 
 }  // namespace
 
@@ -154,22 +215,22 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     MakeCartridges();
-    TimeKeeper reporter;
+    FailureKeeper reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    const Verdict verdict = reporter.failed ? Verdict{} : JudgeSideBySide();
     std::error_code ignored;
     std::filesystem::remove_all(RomDirectory, ignored);
 
     if (reporter.failed) return 1;
-    const auto scan = reporter.cpuTime.find(ScanName);
-    const auto bare = reporter.cpuTime.find(BareName);
-    if (scan == reporter.cpuTime.end() || bare == reporter.cpuTime.end() || bare->second <= 0) {
-        std::printf("scan / bare calls: not measured (both benchmarks must run)\n");
-        return 0;
+    if (!verdict.failure.empty()) {
+        std::printf("scan / bare calls: not measured (%s)\n", verdict.failure.c_str());
+        return 1;
     }
-    const double ratio = scan->second / bare->second;
     std::printf(
-        "scan of %d files: %.1f us CPU, bare calls: %.1f us CPU, scan / bare calls: %.2f (limit %.2f)\n",
-        CartridgeCount, scan->second, bare->second, ratio, RatioLimit);
-    return ratio > RatioLimit ? 1 : 0;
+        "side by side, %d rounds: scan of %d files %.1f us CPU, bare calls %.1f us CPU, scan / bare calls: "
+        "%.2f "
+        "(limit %.2f)\n",
+        Rounds, CartridgeCount, verdict.scan, verdict.bare, verdict.ratio, RatioLimit);
+    return verdict.ratio > RatioLimit ? 1 : 0;
 }
