@@ -1,6 +1,7 @@
 // The short texts of the program: a fixed capacity in the type, the length kept beside the characters.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -34,8 +35,9 @@ class Text {
         Append(value);
     }
     constexpr void Append(std::string_view value) {
-        for (char c : value)
-            Append(c);
+        const std::size_t count = value.size() < N - length_ ? value.size() : N - length_;
+        std::copy_n(value.data(), count, chars_.data() + length_);
+        length_ = static_cast<std::uint8_t>(length_ + count);
     }
     constexpr void Append(char c) {
         if (length_ < N) chars_[length_++] = c;
@@ -106,6 +108,7 @@ constexpr char UpperCase(char c) {
 // Equal but for the case of a-z, as DOS compares names and keywords.
 constexpr bool EqualNoCase(std::string_view left, std::string_view right) {
     if (left.size() != right.size()) return false;
+    if (left == right) return true;
     for (std::size_t i = 0; i < left.size(); ++i) {
         if (UpperCase(left[i]) != UpperCase(right[i])) return false;
     }

@@ -1,6 +1,9 @@
 // DOS names of host entries, their hashed aliases, and DOS wildcard matching.
 #include "host/posix/dos_names.h"
 
+#include <array>
+#include <string_view>
+
 namespace {
 
 constexpr std::size_t NameFieldWidth = 8;
@@ -17,10 +20,17 @@ bool IsControlByte(char c) {
 }
 
 // "%" as well, although DOS allows it: the name goes into the launch batch file, where "%1" would be
-// replaced by a parameter and launch another file.
+// replaced by a parameter and launch another file. A table made once from the list, as every name of
+// every listing passes through here.
+constexpr auto ForbiddenInShortName = [] {
+    std::array<bool, 256> forbidden{};
+    for (char c : std::string_view(" \"*+,/:;<=>?[\\]|%"))
+        forbidden[static_cast<std::uint8_t>(c)] = true;
+    return forbidden;
+}();
+
 bool IsForbiddenInShortName(char c) {
-    constexpr std::string_view forbidden = "\"*+,/:;<=>?[\\]|%";
-    return c == ' ' || IsControlByte(c) || forbidden.find(c) != std::string_view::npos;
+    return ForbiddenInShortName[static_cast<std::uint8_t>(c)] || IsControlByte(c);
 }
 
 bool IsAliasCharacter(char c) {

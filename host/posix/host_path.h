@@ -11,14 +11,28 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
 constexpr std::size_t HostPathCapacity = 4096;
 
+// Only the text and its NUL are ever read: the rest of the array is neither cleared nor copied, as every
+// file service makes a few of these and clearing 4 KiB each time cost more than the service itself.
 struct HostPath {
-    std::array<char, HostPathCapacity> Chars{};  // NUL-terminated
+    HostPath() { Chars[0] = '\0'; }
+    HostPath(const HostPath& other) : Length(other.Length) {
+        std::memcpy(Chars.data(), other.Chars.data(), other.Length + 1);
+    }
+    HostPath& operator=(const HostPath& other) {
+        Length = other.Length;
+        std::memmove(Chars.data(), other.Chars.data(), other.Length + 1);
+        return *this;
+    }
+    ~HostPath() = default;
+
+    std::array<char, HostPathCapacity> Chars;  // NUL-terminated
     std::size_t Length = 0;
     const char* CStr() const { return Chars.data(); }
 };

@@ -131,26 +131,37 @@ std::string_view PositionName(std::size_t position) {
     return SlotName(Listing.Order[position]);
 }
 
+// The order of CompareTexts (char_traits<char> compares bytes unsigned), through memcmp: the listing is
+// sorted anew whenever its directory changes.
 bool NameBefore(std::uint32_t left, std::uint32_t right) {
-    return CompareTexts(SlotName(left), SlotName(right)) < 0;
+    return SlotName(left) < SlotName(right);
+}
+
+// Where a key stands in an index, or where it would go: its position, or Listing.Count and the free slot
+// that ends its probe, so that adding it does not hash it again.
+struct IndexProbe {
+    std::size_t Position = 0;
+    std::size_t FreeSlot = 0;
+};
+
+template <typename KeyOf>
+IndexProbe IndexProbeFor(const std::vector<std::uint32_t>& index, std::string_view key, KeyOf keyOf) {
+    const std::size_t mask = Listing.IndexSlots - 1;
+    for (std::size_t i = FoldedNameHash(key) & mask;; i = (i + 1) & mask) {
+        if (index[i] == NoPosition) return {Listing.Count, i};
+        const std::size_t position = index[i] - 1u;
+        if (EqualNoCase(keyOf(position), key)) return {position, i};
+    }
 }
 
 template <typename KeyOf>
 std::size_t IndexFind(const std::vector<std::uint32_t>& index, std::string_view key, KeyOf keyOf) {
-    const std::size_t mask = Listing.IndexSlots - 1;
-    for (std::size_t i = FoldedNameHash(key) & mask;; i = (i + 1) & mask) {
-        if (index[i] == NoPosition) return Listing.Count;
-        const std::size_t position = index[i] - 1u;
-        if (EqualNoCase(keyOf(position), key)) return position;
-    }
+    return IndexProbeFor(index, key, keyOf).Position;
 }
 
-void IndexInsert(std::vector<std::uint32_t>& index, std::string_view key, std::size_t position) {
-    const std::size_t mask = Listing.IndexSlots - 1;
-    std::size_t i = FoldedNameHash(key) & mask;
-    while (index[i] != NoPosition)
-        i = (i + 1) & mask;
-    index[i] = static_cast<std::uint32_t>(position + 1);
+// Adds a position at the free slot a probe that did not find its key ended on.
+void IndexAdd(std::vector<std::uint32_t>& index, const IndexProbe& probe, std::size_t position) {
+    index[probe.FreeSlot] = static_cast<std::uint32_t>(position + 1);
 }
 
 std::string_view DosKey(std::size_t position) {
@@ -175,10 +186,11 @@ void AssignDosNames() {
         entry.NeedsAlias = true;
         if (!IsShortName(name)) continue;
         const DosName upper = UpperCase(DosName(name));
-        if (IndexFind(Listing.DosIndex, upper.View(), DosKey) != Listing.Count) continue;
+        const IndexProbe probe = IndexProbeFor(Listing.DosIndex, upper.View(), DosKey);
+        if (probe.Position != Listing.Count) continue;
         entry.Dos = upper;
         entry.NeedsAlias = false;
-        IndexInsert(Listing.DosIndex, upper.View(), position);
+        IndexAdd(Listing.DosIndex, probe, position);
     }
     for (std::size_t position = 0; position < Listing.Count; ++position) {
         ListingSlot& entry = Listing.Slots[Listing.Order[position]];
@@ -186,11 +198,15 @@ void AssignDosNames() {
         const std::string_view name = PositionName(position);
         std::uint32_t hash = NameHash(name);
         // A clash goes to the later name, which takes the next hash value.
+        IndexProbe probe;
         for (std::uint32_t tries = 0; tries < AliasValues; ++tries, ++hash) {
             entry.Dos = AliasName(name, hash);
-            if (IndexFind(Listing.DosIndex, entry.Dos.View(), DosKey) == Listing.Count) break;
+            probe = IndexProbeFor(Listing.DosIndex, entry.Dos.View(), DosKey);
+            if (probe.Position == Listing.Count) break;
         }
-        IndexInsert(Listing.DosIndex, entry.Dos.View(), position);
+        // With every value taken (more names of one prefix than an alias can tell apart) the alias has a
+        // holder already, whom a lookup finds first: the index needs no second entry for it.
+        if (probe.Position == Listing.Count) IndexAdd(Listing.DosIndex, probe, position);
     }
 }
 
@@ -199,9 +215,8 @@ void BuildFoldIndex() {
               Listing.FoldIndex.begin() + static_cast<std::ptrdiff_t>(Listing.IndexSlots), NoPosition);
     for (std::size_t position = 0; position < Listing.Count; ++position) {
         const std::string_view name = PositionName(position);
-        if (IndexFind(Listing.FoldIndex, name, PositionName) == Listing.Count) {
-            IndexInsert(Listing.FoldIndex, name, position);
-        }
+        const IndexProbe probe = IndexProbeFor(Listing.FoldIndex, name, PositionName);
+        if (probe.Position == Listing.Count) IndexAdd(Listing.FoldIndex, probe, position);
     }
 }
 
@@ -607,8 +622,13 @@ DosPathParts SplitDosPath(std::string_view dosPath) {
     DosPathParts parts;
     parts.Drive = HasDrive(dosPath);
     std::size_t nameStart = parts.Drive ? 2 : 0;
-    const std::size_t separator = dosPath.find_last_of("\\/");
-    if (separator != std::string_view::npos && separator + 1 > nameStart) nameStart = separator + 1;
+    // Searched by hand from the end: find_last_of asks memchr once per character.
+    for (std::size_t i = dosPath.size(); i > nameStart; --i) {
+        if (dosPath[i - 1] == '\\' || dosPath[i - 1] == '/') {
+            nameStart = i;
+            break;
+        }
+    }
     parts.Directory = dosPath.substr(0, nameStart);
     parts.Name = dosPath.substr(nameStart);
     return parts;
