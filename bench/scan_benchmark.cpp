@@ -199,8 +199,9 @@ Verdict JudgeSideBySide() {
         ratios.push_back(scan / bare);
     }
     const auto median = [](std::vector<double>& values) {
-        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-        return values[values.size() / 2];
+        const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+        std::nth_element(values.begin(), middle, values.end());
+        return *middle;
     };
     Verdict verdict;
     verdict.scan = median(scans);
