@@ -1,7 +1,6 @@
 // The short texts of the program: a fixed capacity in the type, the length kept beside the characters.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +35,7 @@ class Text {
     }
     constexpr void Append(std::string_view value) {
         const std::size_t count = value.size() < N - length_ ? value.size() : N - length_;
-        std::copy_n(value.data(), count, chars_.data() + length_);
+        value.copy(chars_.data() + length_, count);
         length_ = static_cast<std::uint8_t>(length_ + count);
     }
     constexpr void Append(char c) {
