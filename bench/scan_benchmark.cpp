@@ -228,10 +228,8 @@ int main(int argc, char** argv) {
         std::printf("scan / bare calls: not measured (%s)\n", verdict.failure.c_str());
         return 1;
     }
-    std::printf(
-        "side by side, %d rounds: scan of %d files %.1f us CPU, bare calls %.1f us CPU, scan / bare calls: "
-        "%.2f "
-        "(limit %.2f)\n",
-        Rounds, CartridgeCount, verdict.scan, verdict.bare, verdict.ratio, RatioLimit);
+    std::printf("side by side, %d rounds: scan of %d files %.1f us CPU, bare calls %.1f us CPU\n", Rounds,
+                CartridgeCount, verdict.scan, verdict.bare);
+    std::printf("scan / bare calls: %.2f (limit %.2f)\n", verdict.ratio, RatioLimit);
     return verdict.ratio > RatioLimit ? 1 : 0;
 }
