@@ -12,14 +12,6 @@
 
 namespace {
 
-// Field columns and widths of a list row; the columns between them keep the frame's separators.
-constexpr int FilenameColumn = 11;
-constexpr int FilenameWidth = 11;
-constexpr int GameTitleColumn = 26;
-constexpr int GameTitleWidth = 16;
-constexpr int SoftwareHouseColumn = 46;
-constexpr int SoftwareHouseWidth = 25;
-
 // Keys that make up type-to-find: every printable character but the space.
 constexpr KeyCode FirstFindKey = 33;
 constexpr KeyCode LastFindKey = 126;

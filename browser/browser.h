@@ -9,6 +9,14 @@
 constexpr int FirstListRow = 6;
 constexpr int ListRowCapacity = 12;
 
+// Field columns and widths of a list row (1-based); the columns between them keep the frame's separators.
+constexpr int FilenameColumn = 11;
+constexpr int FilenameWidth = 11;
+constexpr int GameTitleColumn = 26;
+constexpr int GameTitleWidth = 16;
+constexpr int SoftwareHouseColumn = 46;
+constexpr int SoftwareHouseWidth = 25;
+
 // The state of one call of RunBrowser. Entry indices are 0-based positions in the Catalogue and all
 // position arithmetic is done in int, so no sum or difference can wrap.
 struct BrowserState {

@@ -131,8 +131,8 @@ std::string_view PositionName(std::size_t position) {
     return SlotName(Listing.Order[position]);
 }
 
-// The order of CompareTexts (char_traits<char> compares bytes unsigned), through memcmp: the listing is
-// sorted anew whenever its directory changes.
+// The listing's order, here and in every search of it: the order of CompareTexts, as char_traits<char>
+// compares bytes unsigned, through memcmp (the listing is sorted anew whenever its directory changes).
 bool NameBefore(std::uint32_t left, std::uint32_t right) {
     return SlotName(left) < SlotName(right);
 }
@@ -819,9 +819,9 @@ std::size_t ListingLookup(std::string_view component) {
 
 std::size_t ListingPositionAfter(std::string_view hostName) {
     const std::uint32_t* const begin = Listing.Order.data();
-    const std::uint32_t* const place = std::upper_bound(
-        begin, begin + Listing.Count, hostName,
-        [](std::string_view name, std::uint32_t slot) { return CompareTexts(name, SlotName(slot)) < 0; });
+    const std::uint32_t* const place =
+        std::upper_bound(begin, begin + Listing.Count, hostName,
+                         [](std::string_view name, std::uint32_t slot) { return name < SlotName(slot); });
     return static_cast<std::size_t>(place - begin);
 }
 

@@ -4,19 +4,20 @@
 #include <cstdint>
 #include <string_view>
 
+#include "browser/browser.h"
+
 namespace layout {
 
-// The list: its first row and how many rows it shows (rows 1-based).
-constexpr int FirstListRow = 6;
-constexpr int VisibleRows = 12;
-
-// The list's three fields on each list row (columns 1-based, widths in characters).
-constexpr int FilenameColumn = 11;
-constexpr int FilenameWidth = 11;
-constexpr int GameTitleColumn = 26;
-constexpr int GameTitleWidth = 16;
-constexpr int SoftwareHouseColumn = 46;
-constexpr int SoftwareHouseWidth = 25;
+// The list's rows and the three fields on each row, as the browser lays them out (the golden pictures
+// pin them down).
+using ::FirstListRow;
+constexpr int VisibleRows = ::ListRowCapacity;
+using ::FilenameColumn;
+using ::FilenameWidth;
+using ::GameTitleColumn;
+using ::GameTitleWidth;
+using ::SoftwareHouseColumn;
+using ::SoftwareHouseWidth;
 
 constexpr int MessageRow1 = 21;
 constexpr int MessageRow2 = 22;
