@@ -39,6 +39,9 @@ struct BatchRun {
     RunnerConsole Console = StandardConsole();
 };
 
+// The host directory of a file's path; "." for a path without a directory: the current one.
+std::string BatchDirectory(const std::string& hostPath);
+
 // Runs the batch file to its end: the last ErrorLevel, ProgramNotFoundStatus when the last program
 // named could not be started, BatchRefusedStatus when a batch file was refused, RunnerSignalledStatus
 // after a signal.

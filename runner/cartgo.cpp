@@ -1,0 +1,110 @@
+// cartgo's front end: --help and --version, the standard console, the signals, and the loop batch file
+// beside the executable run with the user's words.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/dos.h"
+#include "host/process.h"
+#include "runner/batch_runner.h"
+
+namespace {
+
+constexpr std::string_view BadCommand = "Bad command or file name";
+constexpr std::string_view LoopBatchName = "CARTGO.BAT";
+constexpr std::string_view LoopBatchTyped = "CARTGO";
+constexpr std::string_view MenuName = "Cartsel.Exe";
+constexpr std::string_view ClearTerminal = "\x1b[H\x1b[2J";
+
+constexpr std::string_view PressEnter = "Press Enter to return to the menu.";
+
+constexpr std::string_view Usage =
+    "Usage: cartgo [PARAMETER]...\n"
+    "Run the Cartavo menu of Game Boy cartridges in a loop: the menu (cartsel) lists the cartridges of a\n"
+    "folder, the emulator starts with the one chosen, and the menu comes back when the game ends.\n"
+    "\n"
+    "cartgo runs CARTGO.BAT from its own folder and hands up to nine PARAMETERs to the menu:\n"
+    "  -Emu:PROGRAM     the emulator: a path, or a name found in the current folder or on PATH\n"
+    "                   (default: GB97.Exe in the current folder)\n"
+    "  -RomDir:FOLDER   the folder of the cartridges (default: the current folder)\n"
+    "  -CreateBatch     write CARTGO.BAT anew beside the menu, then stop\n"
+    "  /?, -?, /H, -H   the menu's help screen (as the first word)\n"
+    "  --help           display this help and exit\n"
+    "  --version        output version information and exit\n"
+    "\n"
+    "The launch file TmpBatch.Bat is written to the current folder. CARTGO.BAT and TmpBatch.Bat are run\n"
+    "only when they belong to you or root and no one else may change them.\n"
+    "\n"
+    "Exit status: 2 when the menu was left, 3 after its help or an error screen, 255 after a signal,\n"
+    "126 when a batch file was not run, 127 when the menu could not be found; otherwise the menu's own.\n"
+    "\n"
+    "Example: cd ~/roms && cartgo -Emu:/usr/games/mgba\n";
+
+constexpr std::string_view Version = "cartgo (Cartavo) " CARTAVO_VERSION
+                                     "\n"
+                                     "The batch runner of the Cartavo menu for Game Boy emulators.\n";
+
+}  // namespace
+
+RunnerConsole StandardConsole() {
+    return RunnerConsole{
+        [](std::string_view text) { WriteStandardOutput(text); },
+        [] {
+            if (StandardOutputIsTerminal()) WriteStandardOutput(ClearTerminal);
+        },
+        [](std::string_view text) { WriteStandardError(text); },
+        [] {
+            if (!StandardInputIsTerminal()) return;
+            WriteStandardError(PressEnter);
+            WaitForEnter();
+        },
+    };
+}
+
+int RunLoop(const std::string& programDirectory, const std::vector<std::string>& arguments,
+            const std::string& searchPath, const RunnerConsole& console) {
+    const std::string directory = programDirectory.empty() ? std::string(".") : programDirectory;
+    // The host maps the names of the launch line as it maps them for the menu, which is given the same
+    // words: a path the user typed is found in the spelling typed.
+    std::vector<const char*> words;
+    words.reserve(arguments.size());
+    for (const std::string& argument : arguments)
+        words.push_back(argument.c_str());
+    SetCommandLine(directory + "/cartgo", static_cast<int>(words.size()), words.data());
+
+    std::vector<std::string> parameters = arguments;
+    if (parameters.size() > HighestParameter) parameters.resize(HighestParameter);
+
+    const std::optional<std::string> batchFile =
+        ExistingHostPath(directory + "/" + std::string(LoopBatchName));
+    if (batchFile) {
+        BatchRun run{*batchFile, std::string(LoopBatchTyped), parameters, searchPath, console};
+        return RunBatchFile(run);
+    }
+    // The menu puts a missing CARTGO.BAT back itself and tells the user to start again.
+    const FoundProgram menu = FindProgram(directory + "/" + std::string(MenuName), SearchPlaces{});
+    if (menu.HostPath) {
+        const ProgramOutcome outcome = RunProgram(*menu.HostPath, parameters);
+        if (RunnerEndRequested()) return RunnerSignalledStatus;
+        if (outcome.Started) return outcome.Status;
+    }
+    console.Write(std::string(BadCommand) + "\n");
+    return ProgramNotFoundStatus;
+}
+
+int RunCartgo(const std::string& executable, const std::vector<std::string>& arguments,
+              const std::string& searchPath) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--help") {
+            WriteStandardOutput(Usage);
+            return 0;
+        }
+        if (argument == "--version") {
+            WriteStandardOutput(Version);
+            return 0;
+        }
+    }
+    StartRunnerSignals();
+    return RunLoop(BatchDirectory(executable), arguments, searchPath);
+}
