@@ -59,6 +59,12 @@ BatchFileText ReadBatchFile(const std::string& hostPath);
 
 // ---- Programs -----------------------------------------------------------------------------------------
 
+// A file that a started program reported it wrote (the menu's TmpBatch.Bat), with its bytes.
+struct WrittenFile {
+    std::string HostPath;  // absolute
+    std::string Bytes;
+};
+
 struct ProgramOutcome {
     bool Started = false;
     std::string StartProblem;  // why it could not be started ("Permission denied")
@@ -67,6 +73,7 @@ struct ProgramOutcome {
     int ExitCode = 0;
     bool SignalFromTerminal = false;  // the signal came from the terminal's keys (Ctrl+C) to the whole job
     int Status = 0;                   // exit code, or 128 + n after signal n, at most 255
+    std::vector<WrittenFile> WrittenFiles;  // what it reported, when asked to (RunProgram)
 };
 // Starts the program directly (no shell) with these arguments in the runner's own foreground job and
 // waits for it. The program owns the terminal while it runs. When it stops (Ctrl+Z, SIGTSTP), the runner
