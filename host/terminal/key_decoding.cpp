@@ -339,6 +339,102 @@ bool DecodeControlSequence(std::string_view parameterText, bool intermediates, c
     return DecodeFinalLetter(final, key);
 }
 
+// ---- The kitty keyboard protocol -------------------------------------------------------------------------
+
+// A terminal left in this protocol (by a program that ended without switching it off) reports keys as
+// Esc [ code[:shifted[:base]] ; modifiers[:event] ; text u. Its modifier bits: Shift 1, Alt 2, Ctrl 4,
+// Super 8, Hyper 16, Meta 32, Caps Lock 64, Num Lock 128, sent as 1 plus the bits.
+constexpr int KittyShift = 1;
+constexpr int KittyAlt = 2;
+constexpr int KittyCtrl = 4;
+constexpr int KittyKeysThePcLacks = 8 | 16 | 32;  // Super, Hyper, Meta
+constexpr int KittyLocks = 64 | 128;
+constexpr int KittyHighestModifier = 256;
+constexpr int KittyRelease = 3;
+constexpr int KittyKeypadEnter = 57414;
+
+struct KittyReport {
+    std::array<std::array<int, 3>, 3> Fields{};  // code, shifted, base; modifiers, event; text
+    std::array<std::array<bool, 3>, 3> Given{};
+};
+
+// False for anything but decimal numbers in at most three fields of at most three parts.
+bool ReadKittyReport(std::string_view text, KittyReport& report) {
+    constexpr int Limit = 0x10FFFF;
+    std::size_t field = 0;
+    std::size_t part = 0;
+    for (const char c : text) {
+        if (c == ';') {
+            if (++field == report.Fields.size()) return false;
+            part = 0;
+        } else if (c == ':') {
+            if (++part == report.Fields[field].size()) return false;
+        } else if (c >= '0' && c <= '9') {
+            int& number = report.Fields[field][part];
+            number = number * 10 + (c - '0');
+            if (number > Limit) return false;
+            report.Given[field][part] = true;
+        } else {
+            return false;
+        }
+    }
+    return report.Given[0][0];
+}
+
+// The reported key as the PC keyboard has it: Esc, Enter, Tab, Backspace, the characters, Ctrl and Alt
+// with a letter. Releases and every other key or modifier give nothing.
+bool DecodeKittyKey(std::string_view parameterText, RawKey& key) {
+    KittyReport report;
+    if (!ReadKittyReport(parameterText, report)) return false;
+    const int modifier = report.Given[1][0] ? report.Fields[1][0] : 1;
+    if (modifier < 1 || modifier > KittyHighestModifier) return false;
+    if (report.Given[1][1] && report.Fields[1][1] == KittyRelease) return false;
+    const int bits = (modifier - 1) & ~KittyLocks;
+    if ((bits & KittyKeysThePcLacks) != 0) return false;
+    const bool shift = (bits & KittyShift) != 0;
+    const bool alt = (bits & KittyAlt) != 0;
+    const bool ctrl = (bits & KittyCtrl) != 0;
+    int code = report.Fields[0][0];
+    switch (code) {
+        case CharEsc:
+        case CharEnter:
+        case KittyKeypadEnter:
+        case CharDelete:
+        case CharBackspace:
+            if (ctrl || alt) return false;
+            return DecodeCharacter(static_cast<char32_t>(code == KittyKeypadEnter ? CharEnter : code), key);
+        case '\t':
+            if (bits != 0) return false;
+            key = RawKey{'\t', 0};
+            return true;
+        default:
+            break;
+    }
+    if (code >= 'A' && code <= 'Z') code += 'a' - 'A';
+    const bool letter = code >= 'a' && code <= 'z';
+    if (ctrl || alt) {
+        if (!letter || (ctrl && alt)) return false;
+        if (alt) return DecodeAltLetter(static_cast<char32_t>(code), key);
+        key = RawKey{static_cast<std::uint8_t>(code - 'a' + 1), 0};
+        return true;
+    }
+    if (code < ' ' || code == CharDelete) return false;
+    // The character the key types: as the report gives it, else with Shift its shifted key or a letter's
+    // capital; nothing when that is not known.
+    if (report.Given[2][0]) {
+        code = report.Fields[2][0];
+    } else if (shift) {
+        if (report.Given[0][1]) {
+            code = report.Fields[0][1];
+        } else if (letter) {
+            code -= 'a' - 'A';
+        } else {
+            return false;
+        }
+    }
+    return code >= ' ' && DecodeCharacter(static_cast<char32_t>(code), key);
+}
+
 KeyInput Found(bool decoded) {
     return decoded ? KeyInput::Key : KeyInput::NoKey;
 }
@@ -394,6 +490,7 @@ KeyInput DecodeCsi(TerminalReader read, RawKey& key) {
         return KeyInput::NoKey;
     }
     if (!kept) return KeyInput::NoKey;
+    if (final == 'u' && !intermediates) return Found(DecodeKittyKey(parameters.View(), key));
     if (DecodeControlSequence(parameters.View(), intermediates, final, key)) return KeyInput::Key;
     return LearnedInput(sequence, key);
 }
