@@ -20,30 +20,8 @@ constexpr int SequenceByteMs = 100;
 // A string sequence (an answer such as a colour report) is read to its end, but never further than this.
 constexpr int StringLimit = 4096;
 
-// Scan codes of the PC keyboard.
-constexpr std::uint8_t ScanF1 = 59;
-constexpr std::uint8_t ScanHome = 71;
-constexpr std::uint8_t ScanUp = 72;
-constexpr std::uint8_t ScanPgUp = 73;
-constexpr std::uint8_t ScanLeft = 75;
-constexpr std::uint8_t ScanRight = 77;
-constexpr std::uint8_t ScanEnd = 79;
-constexpr std::uint8_t ScanDown = 80;
-constexpr std::uint8_t ScanPgDn = 81;
-constexpr std::uint8_t ScanIns = 82;
-constexpr std::uint8_t ScanDel = 83;
-constexpr std::uint8_t ScanCtrlPgDn = 118;
-constexpr std::uint8_t ScanCtrlPgUp = 132;
-constexpr int FunctionKeyCount = 10;
-
-// Scan codes of A to Z, in the order of the letters.
-constexpr std::array<std::uint8_t, 26> LetterScanCodes = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 constexpr std::uint8_t CharBell = 7;
-constexpr std::uint8_t CharBackspace = 8;
 constexpr std::uint8_t CharLineFeed = 10;
-constexpr std::uint8_t CharEnter = 13;
 constexpr std::uint8_t CharDelete = 127;
 constexpr std::uint8_t FirstHighCharacter = 128;
 constexpr char32_t StringTerminator = 0x9C;
@@ -100,7 +78,7 @@ constexpr std::array<NamedKey, 30> NamedKeys = {{
     {"kNXT5", Extended(ScanCtrlPgDn)}, {"kf1", Extended(ScanF1)},      {"kf2", Extended(ScanF1 + 1)},
     {"kf3", Extended(ScanF1 + 2)},     {"kf4", Extended(ScanF1 + 3)},  {"kf5", Extended(ScanF1 + 4)},
     {"kf6", Extended(ScanF1 + 5)},     {"kf7", Extended(ScanF1 + 6)},  {"kf8", Extended(ScanF1 + 7)},
-    {"kf9", Extended(ScanF1 + 8)},     {"kf10", Extended(ScanF1 + 9)}, {"kcbt", NoPcKey},
+    {"kf9", Extended(ScanF1 + 8)},     {"kf10", Extended(ScanF10)},    {"kcbt", NoPcKey},
 }};
 
 struct LearnedKey {
@@ -195,7 +173,7 @@ bool DecodeCharacter(char32_t character, RawKey& key) {
 bool DecodeAltLetter(char32_t letter, RawKey& key) {
     if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
     if (letter < 'A' || letter > 'Z') return false;
-    key = Extended(LetterScanCodes[letter - 'A']);
+    key = Extended(AltLetter(static_cast<char>(letter)));
     return true;
 }
 
@@ -403,9 +381,9 @@ bool DecodeKittyKey(std::string_view parameterText, RawKey& key) {
         case CharBackspace:
             if (ctrl || alt) return false;
             return DecodeCharacter(static_cast<char32_t>(code == KittyKeypadEnter ? CharEnter : code), key);
-        case '\t':
+        case CharTab:
             if (bits != 0) return false;
-            key = RawKey{'\t', 0};
+            key = RawKey{CharTab, 0};
             return true;
         default:
             break;
