@@ -1,9 +1,12 @@
 // The menu on terminals without colours, and on terminals with too few colour pairs for them: what the
 // colours tell shows through reverse, bold and underline.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -223,7 +226,9 @@ TEST_P(MonochromeTest, TheBarStandsOutFromEveryOtherListRowWhereverItGoes) {
             fieldColumns.push_back(column);
     }
     int step = 0;
-    for (const auto& [key, barRow] : moves) {
+    for (const auto& move : moves) {
+        const std::string& key = move.first;
+        const int barRow = move.second;
         SCOPED_TRACE("after " + std::to_string(++step) + " moves, the bar on row " + std::to_string(barRow));
         menu->SendKeys({key});
         ASSERT_TRUE(menu->WaitForKeyWait());
@@ -231,9 +236,10 @@ TEST_P(MonochromeTest, TheBarStandsOutFromEveryOtherListRowWhereverItGoes) {
         // The pane takes in a moment later what the menu drew; the bar's row shows it.
         Eventually([&] {
             looks = Looks(*menu);
-            const auto bar = static_cast<std::size_t>(barRow - 1);
+            const int neighbour = barRow == FirstListRow ? barRow + 1 : barRow - 1;
             const auto column = static_cast<std::size_t>(FilenameColumn - 1);
-            return looks[bar][column] != looks[bar == FirstListRow - 1 ? bar + 1 : bar - 1][column];
+            return looks[static_cast<std::size_t>(barRow - 1)][column] !=
+                   looks[static_cast<std::size_t>(neighbour - 1)][column];
         });
         for (int row = FirstListRow; row <= LastListRow; ++row) {
             if (row == barRow) continue;
@@ -284,7 +290,9 @@ TEST_P(MonochromeTest, TheHelpBarsKeysStandOutFromTheirWords) {
     std::string helpBar;
     Eventually([&] {
         helpBar = Looks(*menu)[HelpBarRow - 1];
-        return helpBar[FileKeys[1].KeyFirst - 1] != helpBar[FileKeys[1].WordFirst - 1];
+        const HelpItem& ctrlD = FileKeys[1];
+        return helpBar[static_cast<std::size_t>(ctrlD.KeyFirst - 1)] !=
+               helpBar[static_cast<std::size_t>(ctrlD.WordFirst - 1)];
     });
     ExpectKeysApartFromWords(helpBar, FileKeys);
 }

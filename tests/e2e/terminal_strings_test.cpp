@@ -2,6 +2,7 @@
 // delay or pad characters, never text, and cartgo's Cls is the terminal's own clear.
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -19,7 +20,6 @@ namespace {
 
 const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
 const std::string Script = "/usr/bin/script";
-constexpr std::string_view BrowserShown = "cartridge-files read.";
 constexpr std::string_view AnsiClear = "\033[H\033[2J";
 
 // An entry of our own whose strings all ask for padding, mandatory padding too ("/"), without XON/XOFF
