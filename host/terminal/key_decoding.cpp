@@ -2,6 +2,7 @@
 // known about the sequences terminals send for their keys is here.
 #include "host/terminal/key_decoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -181,10 +182,16 @@ bool DecodeAltLetter(char32_t letter, RawKey& key) {
 
 // The numbers of a parameter string such as "1;5": plain decimal numbers only. Private parameters
 // ("<", "?", ...) and sub-parameters (":") belong to reports, never to the keys of the PC keyboard.
+// The one sub-parameter a key may carry: the kitty keyboard protocol's event type after the modifier
+// ("1;5:2" is Ctrl held down, repeating). A release is no keystroke.
+constexpr int KeyPressed = 1;
+constexpr int KeyReleased = 3;
+
 struct Parameters {
     std::array<int, 2> Numbers{};
     std::array<bool, 2> Given{};
     int Count = 0;
+    int Event = KeyPressed;
     bool Plain = true;
 };
 
@@ -193,10 +200,17 @@ Parameters ReadParameters(std::string_view text) {
     Parameters parameters;
     parameters.Count = text.empty() ? 0 : 1;
     std::size_t index = 0;
+    bool inEvent = false;
     for (const char c : text) {
         if (c == ';') {
             ++index;
             ++parameters.Count;
+            inEvent = false;
+        } else if (c == ':' && index == 1 && !inEvent) {
+            inEvent = true;
+            parameters.Event = 0;
+        } else if (c >= '0' && c <= '9' && inEvent) {
+            parameters.Event = std::min(parameters.Event * 10 + (c - '0'), Limit);
         } else if (c >= '0' && c <= '9' && index < parameters.Numbers.size()) {
             int& number = parameters.Numbers[index];
             number = number * 10 + (c - '0');
@@ -301,7 +315,7 @@ bool DecodeControlSequence(std::string_view parameterText, bool intermediates, c
     const Parameters parameters = ReadParameters(parameterText);
     if (!parameters.Plain) return false;
     const int modifier = Modifier(parameters);
-    if (modifier == 0) return false;
+    if (modifier == 0 || parameters.Event < KeyPressed || parameters.Event >= KeyReleased) return false;
     switch (final) {
         case '~':
             return parameters.Given[0] && DecodeNumberedKey(parameters.Numbers[0], WithCtrl(modifier), key);
@@ -328,7 +342,6 @@ constexpr int KittyCtrl = 4;
 constexpr int KittyKeysThePcLacks = 8 | 16 | 32;  // Super, Hyper, Meta
 constexpr int KittyLocks = 64 | 128;
 constexpr int KittyHighestModifier = 256;
-constexpr int KittyRelease = 3;
 constexpr int KittyKeypadEnter = 57414;
 
 struct KittyReport {
@@ -366,7 +379,8 @@ bool DecodeKittyKey(std::string_view parameterText, RawKey& key) {
     if (!ReadKittyReport(parameterText, report)) return false;
     const int modifier = report.Given[1][0] ? report.Fields[1][0] : 1;
     if (modifier < 1 || modifier > KittyHighestModifier) return false;
-    if (report.Given[1][1] && report.Fields[1][1] == KittyRelease) return false;
+    if (report.Given[1][1] && (report.Fields[1][1] < KeyPressed || report.Fields[1][1] >= KeyReleased))
+        return false;
     const int bits = (modifier - 1) & ~KittyLocks;
     if ((bits & KittyKeysThePcLacks) != 0) return false;
     const bool shift = (bits & KittyShift) != 0;

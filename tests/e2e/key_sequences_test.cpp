@@ -93,6 +93,8 @@ const std::vector<SequenceCase>& Sequences() {
         {"kitty Enter report", "\033[13u", 13},
         {"kitty Esc release report", "\033[27;1:3u", Nothing},
         {"kitty Left Shift report", "\033[57441;2u", Nothing},
+        {"kitty Down repeat report", "\033[1;1:2B", 208},
+        {"kitty Down release report", "\033[1;1:3B", Nothing},
         {"cursor position answer", "\033[12;40R", Nothing},
         {"device attributes answer", "\033[?62;22c", Nothing},
         {"mode answer", "\033[?1;2$y", Nothing},

@@ -381,6 +381,11 @@ TEST(KeyDecoding, KittyKeyboardReportsOfPcKeysBecomeThoseKeys) {
         {"Shift+1 with its text", U"\033[49;2;33u", {{'!', 0}}},
         {"e acute", U"\033[233u", {{130, 0}}},
         {"a key and what follows", U"\033[97;5ux", {{1, 0}, {'x', 0}}},
+        // The keys that keep their sequences, with the protocol's event types.
+        {"Down pressed", U"\033[1;1:1B", {{0, 80}}},
+        {"Down repeated", U"\033[1;1:2B", {{0, 80}}},
+        {"Ctrl+PgUp repeated", U"\033[5;5:2~", {{0, 132}}},
+        {"F1 repeated", U"\033[1;1:2P", {{0, 59}}},
     });
 }
 
@@ -405,6 +410,12 @@ TEST(KeyDecoding, KittyKeyboardReportsOfOtherKeysGiveNothing) {
         {"restore the cursor, no key", U"\033[u", {}},
         {"too many fields", U"\033[97;1;97;1u", {}},
         {"too many parts", U"\033[97:65:97:1u", {}},
+        {"an event type past the protocol's", U"\033[97;1:4u", {}},
+        {"Down released", U"\033[1;1:3B", {}},
+        {"PgDn released", U"\033[6;1:3~", {}},
+        {"F1 released", U"\033[1;1:3P", {}},
+        {"a sub-parameter of the first parameter", U"\033[1:2;1B", {}},
+        {"two event types", U"\033[1;1:2:2B", {}},
     });
 }
 
