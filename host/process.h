@@ -96,6 +96,9 @@ std::string SignalDescription(int signalNumber);
 // ---- The runner's terminal and surroundings -----------------------------------------------------------
 
 void WriteStandardOutput(std::string_view text);
+// Clears the terminal on standard output with the terminal's own string, its padding honoured; nothing
+// when standard output is no terminal or the terminal is unknown.
+void ClearTerminal();
 void WriteStandardError(std::string_view text);
 bool StandardOutputIsTerminal();
 bool StandardInputIsTerminal();

@@ -15,7 +15,6 @@ constexpr std::string_view BadCommand = "Bad command or file name";
 constexpr std::string_view LoopBatchName = "CARTGO.BAT";
 constexpr std::string_view LoopBatchTyped = "CARTGO";
 constexpr std::string_view MenuName = "Cartsel.Exe";
-constexpr std::string_view ClearTerminal = "\x1b[H\x1b[2J";
 
 constexpr std::string_view PressEnter = "Press Enter to return to the menu.";
 
@@ -50,9 +49,7 @@ constexpr std::string_view Version = "cartgo (Cartavo) " CARTAVO_VERSION
 RunnerConsole StandardConsole() {
     return RunnerConsole{
         [](std::string_view text) { WriteStandardOutput(text); },
-        [] {
-            if (StandardOutputIsTerminal()) WriteStandardOutput(ClearTerminal);
-        },
+        [] { ClearTerminal(); },
         [](std::string_view text) { WriteStandardError(text); },
         [] {
             if (!StandardInputIsTerminal()) return;

@@ -198,5 +198,5 @@ std::uint8_t ReadRawKey() {
 KeyCode ReadKeyCode() {
     const std::uint8_t character = ReadRawKey();
     if (character != 0) return static_cast<KeyCode>(UpperCase(static_cast<char>(character)));
-    return static_cast<KeyCode>(ReadRawKey() + 128);
+    return ExtendedKeyCode(ReadRawKey());
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/pc_keyboard.h"
 #include "common/text.h"
 
 // Colour numbers 0-15; backgrounds take the number modulo 8.
@@ -26,25 +27,25 @@ enum Colour : std::uint8_t {
     White = 15,
 };
 
-// Key codes in use (extended keys are scan code + 128, kept in 8 bits).
+// Key codes in use: a character byte, or an extended key's scan code + 128 kept in 8 bits.
 enum KeyCodes : KeyCode {
-    KeyCtrlD = 4,
-    KeyBackspace = 8,
-    KeyTab = 9,
-    KeyEnter = 13,
-    KeyCtrlR = 18,
-    KeyCtrlS = 19,
-    KeyEsc = 27,
-    KeyAltX = 173,
-    KeyF10 = 196,
-    KeyHome = 199,
-    KeyUp = 200,
-    KeyPgUp = 201,
-    KeyLeft = 203,
-    KeyRight = 205,
-    KeyEnd = 207,
-    KeyDown = 208,
-    KeyPgDn = 209,
+    KeyCtrlD = CtrlLetter('D'),
+    KeyBackspace = CharBackspace,
+    KeyTab = CharTab,
+    KeyEnter = CharEnter,
+    KeyCtrlR = CtrlLetter('R'),
+    KeyCtrlS = CtrlLetter('S'),
+    KeyEsc = CharEsc,
+    KeyAltX = ExtendedKeyCode(AltLetter('X')),
+    KeyF10 = ExtendedKeyCode(ScanF10),
+    KeyHome = ExtendedKeyCode(ScanHome),
+    KeyUp = ExtendedKeyCode(ScanUp),
+    KeyPgUp = ExtendedKeyCode(ScanPgUp),
+    KeyLeft = ExtendedKeyCode(ScanLeft),
+    KeyRight = ExtendedKeyCode(ScanRight),
+    KeyEnd = ExtendedKeyCode(ScanEnd),
+    KeyDown = ExtendedKeyCode(ScanDown),
+    KeyPgDn = ExtendedKeyCode(ScanPgDn),
 };
 
 // Takes over the console: whole-screen window, attribute of the cell under the cursor, cursor at 1,1.

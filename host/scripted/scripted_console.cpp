@@ -4,6 +4,7 @@
 #include <array>
 
 #include "common/exit_codes.h"
+#include "common/pc_keyboard.h"
 #include "host/dos.h"
 
 namespace {
@@ -30,8 +31,8 @@ ScriptState Script;
 }  // namespace
 
 RawKey ScriptKey(KeyCode code) {
-    if (code < 128) return RawKey{code, 0};
-    return RawKey{0, static_cast<std::uint8_t>(code - 128)};
+    if (code < ExtendedKeyOffset) return RawKey{code, 0};
+    return RawKey{0, ScanCodeOfKeyCode(code)};
 }
 
 RawKey ScriptChar(std::uint8_t character) {

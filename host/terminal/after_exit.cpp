@@ -32,14 +32,21 @@ int LastRowShown() {
 }
 
 void PrintAttribute(std::uint8_t attribute) {
-    std::fputs(Terminal.ResetSequence.Data(), stdout);
-    if (attribute == PlainAttribute || Terminal.Colours == ColourMode::Monochrome) return;
+    SendSequence(Terminal.ResetSequence);
+    if (attribute == PlainAttribute) return;
+    if (Terminal.Colours == ColourMode::Monochrome) {
+        const MonochromeLook look = MonochromeLookOf(attribute);
+        if (look.Reverse) SendSequence(Terminal.ReverseSequence);
+        if (look.Bold) SendSequence(Terminal.BoldSequence);
+        if (look.Underline) SendSequence(Terminal.UnderlineSequence);
+        return;
+    }
     const std::uint8_t foreground = attribute & ForegroundBits;
     if (Terminal.Colours == ColourMode::EightBold && (foreground & BrightBit) != 0) {
-        std::fputs(Terminal.BoldSequence.Data(), stdout);
+        SendSequence(Terminal.BoldSequence);
     }
-    std::fputs(Terminal.ForegroundSequences[foreground].Data(), stdout);
-    std::fputs(Terminal.BackgroundSequences[(attribute >> BackgroundShift) & ColourBits].Data(), stdout);
+    SendSequence(Terminal.ForegroundSequences[foreground]);
+    SendSequence(Terminal.BackgroundSequences[(attribute >> BackgroundShift) & ColourBits]);
 }
 
 // The line-drawing set is a curses matter; on the normal screen a frame is printed in look-alikes.
@@ -71,7 +78,7 @@ void PrintCells(int row, int lastColumn) {
         }
         PrintGlyph(cell.Character);
     }
-    if (attribute != -1) std::fputs(Terminal.ResetSequence.Data(), stdout);
+    if (attribute != -1) SendSequence(Terminal.ResetSequence);
 }
 
 // With an alternate screen: the normal screen gets the final picture, row 1 to the last row with anything
@@ -80,7 +87,7 @@ void PrintCells(int row, int lastColumn) {
 // showing what an earlier program left there.
 void PrintFinalScreen() {
     const int lastRow = LastRowShown();
-    if (lastRow == 0) std::fputs(Terminal.ClearSequence.Data(), stdout);
+    if (lastRow == 0) SendSequence(Terminal.ClearSequence);
     const bool cursorBelowText = Terminal.CursorRow > lastRow;
     const int rows = cursorBelowText ? Terminal.CursorRow - 1 : lastRow;
     for (int row = 1; row <= rows; ++row) {
@@ -104,7 +111,7 @@ void PutCursorAtTheFinalScreensCursor() {
         column = 1;
     }
     const char* move = tiparm(format, row - 1, column - 1);
-    if (move != nullptr) std::fputs(move, stdout);
+    if (move != nullptr) SendSequence(move);
 }
 
 }  // namespace

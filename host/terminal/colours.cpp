@@ -17,8 +17,7 @@ short CursesColour(std::uint8_t pcColour) {
 Sequence ColourSequence(const char* name, int colour) {
     const char* format = tigetstr(name);
     if (!UsableCapability(format)) return Sequence();
-    const char* value = tiparm(format, colour);
-    return value != nullptr ? Sequence(value) : Sequence();
+    return KeptSequence(tiparm(format, colour));
 }
 
 }  // namespace
@@ -29,12 +28,37 @@ int PairNumber(int foreground, int background) {
     return 1 + background * PcBackgrounds + (foreground & ColourBits);
 }
 
+// The monochrome adapter's own meanings, kept for every byte: the light grey background is reverse video
+// (whatever the foreground, so the bar stays reverse in yellow), a bright foreground is bold, a blue one
+// underlined; every other background shows as black. So the bar (yellow on light grey) stands out from
+// the list rows (white on blue, bold), a help bar's keys (blue, underlined) from their words, the input
+// field (black on light grey) from the message box around it (black on cyan, plain) and from the list.
+// Dark grey is the shadow's colour: no brighter than the plain cells around it.
+MonochromeLook MonochromeLookOf(std::uint8_t attribute) {
+    constexpr std::uint8_t ReverseBackground = 7;
+    constexpr std::uint8_t UnderlinedColour = 1;
+    const std::uint8_t foreground = attribute & ForegroundBits;
+    const std::uint8_t background = (attribute >> BackgroundShift) & ColourBits;
+    MonochromeLook look;
+    look.Reverse = background == ReverseBackground;
+    look.Bold = (foreground & BrightBit) != 0 && (foreground & ColourBits) != PcBlack;
+    look.Underline = (foreground & ColourBits) == UnderlinedColour;
+    return look;
+}
+
 void SetUpColours() {
     Terminal.Colours = ColourMode::Monochrome;
-    if (!has_colors() || start_color() == ERR) return;
+    // Eight colours need a pair for each foreground colour on each background; a terminal with far fewer
+    // pairs (hpterm-color, qnx, wy350 have 8) would draw most cells black, and is a monochrome screen
+    // instead. One pair too few (pair numbers stop at 63) costs only white on light grey. Such a terminal's
+    // colours are never started: where its "original pair" string resets every attribute (xterm-color),
+    // ncurses would send it after the reverse and bold of each cell.
+    constexpr int EightColourPairs = PcBackgrounds * PcBackgrounds;
+    if (!has_colors() || tigetnum("colors") < PcBackgrounds || tigetnum("pairs") < EightColourPairs) return;
+    if (start_color() == ERR) return;
     if (COLORS >= PcColours && COLOR_PAIRS > PcColours * PcBackgrounds) {
         Terminal.Colours = ColourMode::Sixteen;
-    } else if (COLORS >= PcBackgrounds) {
+    } else if (COLORS >= PcBackgrounds && COLOR_PAIRS >= EightColourPairs) {
         Terminal.Colours = ColourMode::EightBold;
     } else {
         return;
@@ -54,6 +78,8 @@ void SetUpColours() {
 void KeepColourSequences() {
     Terminal.ResetSequence = Capability("sgr0");
     Terminal.BoldSequence = Capability("bold");
+    Terminal.ReverseSequence = Capability("rev");
+    Terminal.UnderlineSequence = Capability("smul");
     for (int colour = 0; colour < PcColours; ++colour) {
         const auto pc = static_cast<std::uint8_t>(colour);
         const int terminalColour =

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 
 #include "common/exit_codes.h"
 #include "host/console_host.h"
@@ -118,7 +119,18 @@ bool UsableCapability(const char* value) {
 
 Sequence Capability(const char* name) {
     const char* value = tigetstr(name);
-    return UsableCapability(value) ? Sequence(value) : Sequence();
+    return UsableCapability(value) ? KeptSequence(value) : Sequence();
+}
+
+Sequence KeptSequence(const char* value) {
+    // Half a sequence would send its rest as text; none is the lesser harm.
+    if (value == nullptr || std::strlen(value) > Sequence::Capacity) return Sequence();
+    return Sequence(value);
+}
+
+void SendSequence(const char* sequence) {
+    // putp writes through stdout's buffer, as the text printed around it.
+    if (sequence[0] != '\0') putp(sequence);
 }
 
 void HostConsoleStart() {

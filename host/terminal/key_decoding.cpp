@@ -2,6 +2,7 @@
 // known about the sequences terminals send for their keys is here.
 #include "host/terminal/key_decoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -20,30 +21,8 @@ constexpr int SequenceByteMs = 100;
 // A string sequence (an answer such as a colour report) is read to its end, but never further than this.
 constexpr int StringLimit = 4096;
 
-// Scan codes of the PC keyboard.
-constexpr std::uint8_t ScanF1 = 59;
-constexpr std::uint8_t ScanHome = 71;
-constexpr std::uint8_t ScanUp = 72;
-constexpr std::uint8_t ScanPgUp = 73;
-constexpr std::uint8_t ScanLeft = 75;
-constexpr std::uint8_t ScanRight = 77;
-constexpr std::uint8_t ScanEnd = 79;
-constexpr std::uint8_t ScanDown = 80;
-constexpr std::uint8_t ScanPgDn = 81;
-constexpr std::uint8_t ScanIns = 82;
-constexpr std::uint8_t ScanDel = 83;
-constexpr std::uint8_t ScanCtrlPgDn = 118;
-constexpr std::uint8_t ScanCtrlPgUp = 132;
-constexpr int FunctionKeyCount = 10;
-
-// Scan codes of A to Z, in the order of the letters.
-constexpr std::array<std::uint8_t, 26> LetterScanCodes = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 constexpr std::uint8_t CharBell = 7;
-constexpr std::uint8_t CharBackspace = 8;
 constexpr std::uint8_t CharLineFeed = 10;
-constexpr std::uint8_t CharEnter = 13;
 constexpr std::uint8_t CharDelete = 127;
 constexpr std::uint8_t FirstHighCharacter = 128;
 constexpr char32_t StringTerminator = 0x9C;
@@ -100,7 +79,7 @@ constexpr std::array<NamedKey, 30> NamedKeys = {{
     {"kNXT5", Extended(ScanCtrlPgDn)}, {"kf1", Extended(ScanF1)},      {"kf2", Extended(ScanF1 + 1)},
     {"kf3", Extended(ScanF1 + 2)},     {"kf4", Extended(ScanF1 + 3)},  {"kf5", Extended(ScanF1 + 4)},
     {"kf6", Extended(ScanF1 + 5)},     {"kf7", Extended(ScanF1 + 6)},  {"kf8", Extended(ScanF1 + 7)},
-    {"kf9", Extended(ScanF1 + 8)},     {"kf10", Extended(ScanF1 + 9)}, {"kcbt", NoPcKey},
+    {"kf9", Extended(ScanF1 + 8)},     {"kf10", Extended(ScanF10)},    {"kcbt", NoPcKey},
 }};
 
 struct LearnedKey {
@@ -195,7 +174,7 @@ bool DecodeCharacter(char32_t character, RawKey& key) {
 bool DecodeAltLetter(char32_t letter, RawKey& key) {
     if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
     if (letter < 'A' || letter > 'Z') return false;
-    key = Extended(LetterScanCodes[letter - 'A']);
+    key = Extended(AltLetter(static_cast<char>(letter)));
     return true;
 }
 
@@ -203,10 +182,16 @@ bool DecodeAltLetter(char32_t letter, RawKey& key) {
 
 // The numbers of a parameter string such as "1;5": plain decimal numbers only. Private parameters
 // ("<", "?", ...) and sub-parameters (":") belong to reports, never to the keys of the PC keyboard.
+// The one sub-parameter a key may carry: the kitty keyboard protocol's event type after the modifier
+// ("1;5:2" is Ctrl held down, repeating). A release is no keystroke.
+constexpr int KeyPressed = 1;
+constexpr int KeyReleased = 3;
+
 struct Parameters {
     std::array<int, 2> Numbers{};
     std::array<bool, 2> Given{};
     int Count = 0;
+    int Event = KeyPressed;
     bool Plain = true;
 };
 
@@ -215,10 +200,17 @@ Parameters ReadParameters(std::string_view text) {
     Parameters parameters;
     parameters.Count = text.empty() ? 0 : 1;
     std::size_t index = 0;
+    bool inEvent = false;
     for (const char c : text) {
         if (c == ';') {
             ++index;
             ++parameters.Count;
+            inEvent = false;
+        } else if (c == ':' && index == 1 && !inEvent) {
+            inEvent = true;
+            parameters.Event = 0;
+        } else if (c >= '0' && c <= '9' && inEvent) {
+            parameters.Event = std::min(parameters.Event * 10 + (c - '0'), Limit);
         } else if (c >= '0' && c <= '9' && index < parameters.Numbers.size()) {
             int& number = parameters.Numbers[index];
             number = number * 10 + (c - '0');
@@ -323,7 +315,7 @@ bool DecodeControlSequence(std::string_view parameterText, bool intermediates, c
     const Parameters parameters = ReadParameters(parameterText);
     if (!parameters.Plain) return false;
     const int modifier = Modifier(parameters);
-    if (modifier == 0) return false;
+    if (modifier == 0 || parameters.Event < KeyPressed || parameters.Event >= KeyReleased) return false;
     switch (final) {
         case '~':
             return parameters.Given[0] && DecodeNumberedKey(parameters.Numbers[0], WithCtrl(modifier), key);
@@ -337,6 +329,102 @@ bool DecodeControlSequence(std::string_view parameterText, bool intermediates, c
     // position report ends in R).
     if (parameters.Given[0] && parameters.Numbers[0] != 1) return false;
     return DecodeFinalLetter(final, key);
+}
+
+// ---- The kitty keyboard protocol -------------------------------------------------------------------------
+
+// A terminal left in this protocol (by a program that ended without switching it off) reports keys as
+// Esc [ code[:shifted[:base]] ; modifiers[:event] ; text u. Its modifier bits: Shift 1, Alt 2, Ctrl 4,
+// Super 8, Hyper 16, Meta 32, Caps Lock 64, Num Lock 128, sent as 1 plus the bits.
+constexpr int KittyShift = 1;
+constexpr int KittyAlt = 2;
+constexpr int KittyCtrl = 4;
+constexpr int KittyKeysThePcLacks = 8 | 16 | 32;  // Super, Hyper, Meta
+constexpr int KittyLocks = 64 | 128;
+constexpr int KittyHighestModifier = 256;
+constexpr int KittyKeypadEnter = 57414;
+
+struct KittyReport {
+    std::array<std::array<int, 3>, 3> Fields{};  // code, shifted, base; modifiers, event; text
+    std::array<std::array<bool, 3>, 3> Given{};
+};
+
+// False for anything but decimal numbers in at most three fields of at most three parts.
+bool ReadKittyReport(std::string_view text, KittyReport& report) {
+    constexpr int Limit = 0x10FFFF;
+    std::size_t field = 0;
+    std::size_t part = 0;
+    for (const char c : text) {
+        if (c == ';') {
+            if (++field == report.Fields.size()) return false;
+            part = 0;
+        } else if (c == ':') {
+            if (++part == report.Fields[field].size()) return false;
+        } else if (c >= '0' && c <= '9') {
+            int& number = report.Fields[field][part];
+            number = number * 10 + (c - '0');
+            if (number > Limit) return false;
+            report.Given[field][part] = true;
+        } else {
+            return false;
+        }
+    }
+    return report.Given[0][0];
+}
+
+// The reported key as the PC keyboard has it: Esc, Enter, Tab, Backspace, the characters, Ctrl and Alt
+// with a letter. Releases and every other key or modifier give nothing.
+bool DecodeKittyKey(std::string_view parameterText, RawKey& key) {
+    KittyReport report;
+    if (!ReadKittyReport(parameterText, report)) return false;
+    const int modifier = report.Given[1][0] ? report.Fields[1][0] : 1;
+    if (modifier < 1 || modifier > KittyHighestModifier) return false;
+    if (report.Given[1][1] && (report.Fields[1][1] < KeyPressed || report.Fields[1][1] >= KeyReleased))
+        return false;
+    const int bits = (modifier - 1) & ~KittyLocks;
+    if ((bits & KittyKeysThePcLacks) != 0) return false;
+    const bool shift = (bits & KittyShift) != 0;
+    const bool alt = (bits & KittyAlt) != 0;
+    const bool ctrl = (bits & KittyCtrl) != 0;
+    int code = report.Fields[0][0];
+    switch (code) {
+        case CharEsc:
+        case CharEnter:
+        case KittyKeypadEnter:
+        case CharDelete:
+        case CharBackspace:
+            if (ctrl || alt) return false;
+            return DecodeCharacter(static_cast<char32_t>(code == KittyKeypadEnter ? CharEnter : code), key);
+        case CharTab:
+            if (bits != 0) return false;
+            key = RawKey{CharTab, 0};
+            return true;
+        default:
+            break;
+    }
+    if (code >= 'A' && code <= 'Z') code += 'a' - 'A';
+    const bool letter = code >= 'a' && code <= 'z';
+    if (ctrl || alt) {
+        if (!letter || (ctrl && alt)) return false;
+        if (alt) return DecodeAltLetter(static_cast<char32_t>(code), key);
+        key = RawKey{static_cast<std::uint8_t>(code - 'a' + 1), 0};
+        return true;
+    }
+    if (code < ' ' || code == CharDelete) return false;
+    // The character the key types: as the report gives it, else with Shift its shifted key or a letter's
+    // capital; nothing when that is not known.
+    if (report.Given[2][0]) {
+        code = report.Fields[2][0];
+    } else if (shift) {
+        if (report.Given[0][1]) {
+            code = report.Fields[0][1];
+        } else if (letter) {
+            code -= 'a' - 'A';
+        } else {
+            return false;
+        }
+    }
+    return code >= ' ' && DecodeCharacter(static_cast<char32_t>(code), key);
 }
 
 KeyInput Found(bool decoded) {
@@ -394,6 +482,7 @@ KeyInput DecodeCsi(TerminalReader read, RawKey& key) {
         return KeyInput::NoKey;
     }
     if (!kept) return KeyInput::NoKey;
+    if (final == 'u' && !intermediates) return Found(DecodeKittyKey(parameters.View(), key));
     if (DecodeControlSequence(parameters.View(), intermediates, final, key)) return KeyInput::Key;
     return LearnedInput(sequence, key);
 }

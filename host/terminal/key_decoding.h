@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/pc_keyboard.h"
 #include "host/console_host.h"
 
 // One character from the terminal within waitMs milliseconds (0: only what has arrived already): an
@@ -30,6 +31,3 @@ KeyInput ReadTerminalKey(TerminalReader read, int waitMs, RawKey& key);
 
 // Forgets a character that a sequence read ahead of its end (the keyboard flush drops it too).
 void ForgetReadAhead();
-
-constexpr std::uint8_t CharCtrlC = 3;
-constexpr std::uint8_t CharEsc = 27;

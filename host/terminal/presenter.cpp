@@ -37,10 +37,13 @@ void MakeCell(const ScreenCell& source, cchar_t& cell) {
                 }
             }
             break;
-        case ColourMode::Monochrome:
-            if ((foreground & BrightBit) != 0) attributes |= A_BOLD;
-            if (background != PcBlack) attributes |= A_REVERSE;
+        case ColourMode::Monochrome: {
+            const MonochromeLook look = MonochromeLookOf(source.Attribute);
+            if (look.Reverse) attributes |= A_REVERSE;
+            if (look.Bold) attributes |= A_BOLD;
+            if (look.Underline) attributes |= A_UNDERLINE;
             break;
+        }
     }
     const wchar_t text[2] = {glyph, L'\0'};
     setcchar(&cell, text, attributes, static_cast<short>(pair), nullptr);

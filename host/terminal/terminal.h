@@ -22,6 +22,14 @@ constexpr int Cp437Bytes = 256;
 
 enum class ColourMode { Sixteen, EightBold, Monochrome };
 
+// How an attribute byte shows on a screen without colours, as on the PC's monochrome adapter: one fixed
+// mapping of the byte's bits, the same for every screen.
+struct MonochromeLook {
+    bool Reverse = false;
+    bool Bold = false;
+    bool Underline = false;
+};
+
 // A capability string of the terminal, kept for use once ncurses has ended.
 using Sequence = Text<48>;
 
@@ -63,6 +71,8 @@ struct TerminalState {
     std::array<Sequence, PcBackgrounds> BackgroundSequences{};
     Sequence ResetSequence;
     Sequence BoldSequence;
+    Sequence ReverseSequence;
+    Sequence UnderlineSequence;
     Sequence ClearSequence;
 };
 
@@ -72,12 +82,21 @@ extern TerminalState Terminal;
 long Now();
 // A terminfo string capability, or empty when the terminal lacks it.
 Sequence Capability(const char* name);
+// A string the terminal library made (tiparm), kept; empty when it would not fit whole.
+Sequence KeptSequence(const char* value);
 bool UsableCapability(const char* value);
+// A terminal string written to standard output with its padding honoured (a delay, or pad characters),
+// never the padding's text ("$<5>"). Usable while the terminal is set up, also once ncurses has ended.
+void SendSequence(const char* sequence);
+inline void SendSequence(const Sequence& sequence) {
+    SendSequence(sequence.Data());
+}
 
 // ---- colours.cpp
 void SetUpColours();
 void KeepColourSequences();
 int PairNumber(int foreground, int background);
+MonochromeLook MonochromeLookOf(std::uint8_t attribute);
 
 // ---- presenter.cpp
 // Needs the terminal set up: the line-drawing characters come from its terminfo entry.

@@ -86,8 +86,15 @@ const std::vector<SequenceCase>& Sequences() {
         {"SGR mouse press", "\033[<0;10;5M", Nothing},
         {"SGR mouse release", "\033[<0;10;5m", Nothing},
         {"urxvt mouse report", "\033[32;10;5M", Nothing},
-        {"kitty Esc report", "\033[27u", Nothing},
-        {"kitty Ctrl+a report", "\033[97;5u", Nothing},
+        // A terminal left in the kitty keyboard protocol: the PC's keys as themselves, the rest as nothing.
+        {"kitty Esc report", "\033[27u", 27},
+        {"kitty Ctrl+a report", "\033[97;5u", 1},
+        {"kitty Alt+x report", "\033[120;3u", 173},
+        {"kitty Enter report", "\033[13u", 13},
+        {"kitty Esc release report", "\033[27;1:3u", Nothing},
+        {"kitty Left Shift report", "\033[57441;2u", Nothing},
+        {"kitty Down repeat report", "\033[1;1:2B", 208},
+        {"kitty Down release report", "\033[1;1:3B", Nothing},
         {"cursor position answer", "\033[12;40R", Nothing},
         {"device attributes answer", "\033[?62;22c", Nothing},
         {"mode answer", "\033[?1;2$y", Nothing},
@@ -178,6 +185,35 @@ TEST(KeySequencesInTheMenu, CtrlLeftLeavesTheRenameFieldAsItWas) {
     EXPECT_EQ(dir.Read("work/NEW.GB"), image);
     menu.SendKeys({"Escape"});
     EXPECT_EQ(menu.WaitForExit(), 2) << menu.Capture();
+}
+
+// A terminal that a crashed program left in the kitty keyboard protocol: its report of Esc leaves the
+// menu as Esc does, and its report of Ctrl+C is Ctrl+Break.
+TEST(KeySequencesInTheMenu, KittyReportsOfEscAndCtrlCEndTheMenuAsTheKeysDo) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    const std::filesystem::path build = CARTAVO_BUILD_DIR;
+    TempDir dir;
+    std::filesystem::create_directories(dir / "bin");
+    for (const char* name : {"cartsel", "CARTGO.BAT"})
+        std::filesystem::copy_file(build / name, dir / "bin" / name);
+    dir.Write("work/tetris.gb", CartridgeImage({"TETRIS", 0x00, 0x00}));
+    dir.Write("work/gb97.exe", "emulator");
+    TmuxOptions options;
+    options.Directory = dir / "work";
+    struct EndCase {
+        const char* Name;
+        std::string Bytes;
+        int ExitCode;
+    };
+    for (const EndCase& c : {EndCase{"Esc", "\033[27u", 2}, EndCase{"Ctrl+C", "\033[99;5u", 255}}) {
+        SCOPED_TRACE(c.Name);
+        TmuxSession menu({(dir / "bin" / "cartsel").string()}, options);
+        ASSERT_TRUE(menu.WaitForText("cartridge-files read.")) << menu.Capture();
+        ASSERT_TRUE(menu.WaitForKeyWait());
+        menu.SendBytes(c.Bytes);
+        EXPECT_EQ(menu.WaitForExit(), c.ExitCode) << menu.Capture();
+        EXPECT_EQ(menu.TerminalModesAfter(), menu.TerminalModesBefore());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeySequences,

@@ -338,8 +338,6 @@ TEST(KeyDecoding, SequencesWithoutAPcKeyAreTakenWholeAndGiveNothing) {
         {"mouse report of far cells", U"\033[M#\u00FF\u00FF", {}},
         {"SGR mouse", U"\033[<0;10;5M", {}},
         {"urxvt mouse", U"\033[32;10;5M", {}},
-        {"kitty Esc", U"\033[27u", {}},
-        {"kitty Ctrl+a", U"\033[97;5u", {}},
         {"xterm modifyOtherKeys", U"\033[27;5;97~", {}},
         {"cursor position answer", U"\033[12;40R", {}},
         {"device attributes answer", U"\033[?62;22c", {}},
@@ -352,6 +350,72 @@ TEST(KeyDecoding, SequencesWithoutAPcKeyAreTakenWholeAndGiveNothing) {
         {"an unknown modifier", U"\033[1;99A", {}},
         {"a cut-off sequence", U"\033[1;5", {}},
         {"Alt+[ alone", U"\033[", {}},
+    });
+}
+
+// A terminal left in the kitty keyboard protocol: the keys the menu uses come as themselves, every other
+// report is dropped.
+TEST(KeyDecoding, KittyKeyboardReportsOfPcKeysBecomeThoseKeys) {
+    ExpectKeys({
+        {"Esc", U"\033[27u", {{27, 0}}},
+        {"Esc with Caps Lock and Num Lock on", U"\033[27;193u", {{27, 0}}},
+        {"Esc pressed", U"\033[27;1:1u", {{27, 0}}},
+        {"Esc repeated", U"\033[27;1:2u", {{27, 0}}},
+        {"Enter", U"\033[13u", {{13, 0}}},
+        {"Enter of the keypad", U"\033[57414u", {{13, 0}}},
+        {"Tab", U"\033[9u", {{9, 0}}},
+        {"Backspace", U"\033[127u", {{8, 0}}},
+        {"Ctrl+C", U"\033[99;5u", {{3, 0}}},
+        {"Ctrl+D", U"\033[100;5u", {{4, 0}}},
+        {"Ctrl+R", U"\033[114;5u", {{18, 0}}},
+        {"Ctrl+S", U"\033[115;5u", {{19, 0}}},
+        {"Ctrl+Shift+R", U"\033[114;6u", {{18, 0}}},
+        {"Ctrl+R with its shifted key", U"\033[114:82;6u", {{18, 0}}},
+        {"Alt+x", U"\033[120;3u", {{0, 45}}},
+        {"Alt+a", U"\033[97;3u", {{0, 30}}},
+        {"a", U"\033[97u", {{'a', 0}}},
+        {"Shift+a", U"\033[97;2u", {{'A', 0}}},
+        {"Shift+a with its shifted key", U"\033[97:65;2u", {{'A', 0}}},
+        {"7", U"\033[55u", {{'7', 0}}},
+        {"Shift+1 with its shifted key", U"\033[49:33;2u", {{'!', 0}}},
+        {"Shift+1 with its text", U"\033[49;2;33u", {{'!', 0}}},
+        {"e acute", U"\033[233u", {{130, 0}}},
+        {"a key and what follows", U"\033[97;5ux", {{1, 0}, {'x', 0}}},
+        // The keys that keep their sequences, with the protocol's event types.
+        {"Down pressed", U"\033[1;1:1B", {{0, 80}}},
+        {"Down repeated", U"\033[1;1:2B", {{0, 80}}},
+        {"Ctrl+PgUp repeated", U"\033[5;5:2~", {{0, 132}}},
+        {"F1 repeated", U"\033[1;1:2P", {{0, 59}}},
+    });
+}
+
+TEST(KeyDecoding, KittyKeyboardReportsOfOtherKeysGiveNothing) {
+    ExpectKeys({
+        {"Esc released", U"\033[27;1:3u", {}},
+        {"a released", U"\033[97;1:3u", {}},
+        {"Shift+Tab", U"\033[9;2u", {}},
+        {"Ctrl+Enter", U"\033[13;5u", {}},
+        {"Alt+Esc", U"\033[27;3u", {}},
+        {"Ctrl+Backspace", U"\033[127;5u", {}},
+        {"Ctrl+Alt+a", U"\033[97;7u", {}},
+        {"Super+a", U"\033[97;9u", {}},
+        {"Ctrl+1", U"\033[49;5u", {}},
+        {"Shift+1 without its shifted key", U"\033[49;2u", {}},
+        {"Left Shift alone", U"\033[57441;2u", {}},
+        {"Caps Lock alone", U"\033[57358u", {}},
+        {"euro sign", U"\033[8364u", {}},
+        {"a code past Unicode", U"\033[1114112u", {}},
+        {"a modifier past the protocol's", U"\033[97;300u", {}},
+        {"the answer to a query of the flags", U"\033[?1u", {}},
+        {"restore the cursor, no key", U"\033[u", {}},
+        {"too many fields", U"\033[97;1;97;1u", {}},
+        {"too many parts", U"\033[97:65:97:1u", {}},
+        {"an event type past the protocol's", U"\033[97;1:4u", {}},
+        {"Down released", U"\033[1;1:3B", {}},
+        {"PgDn released", U"\033[6;1:3~", {}},
+        {"F1 released", U"\033[1;1:3P", {}},
+        {"a sub-parameter of the first parameter", U"\033[1:2;1B", {}},
+        {"two event types", U"\033[1;1:2:2B", {}},
     });
 }
 

@@ -137,6 +137,14 @@ PaneCells ParseEscapedCapture(std::string_view capture) {
                         state.Bold = true;
                     } else if (code == 22) {
                         state.Bold = false;
+                    } else if (code == 4) {
+                        state.Underline = true;
+                    } else if (code == 24) {
+                        state.Underline = false;
+                    } else if (code == 7) {
+                        state.Reverse = true;
+                    } else if (code == 27) {
+                        state.Reverse = false;
                     } else if (code >= 30 && code <= 37) {
                         state.Foreground = code - 30;
                     } else if (code >= 90 && code <= 97) {

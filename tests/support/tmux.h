@@ -55,6 +55,8 @@ struct PaneCell {
     int Foreground = -1;
     int Background = -1;
     bool Bold = false;
+    bool Reverse = false;
+    bool Underline = false;
 };
 using PaneCells = std::vector<std::vector<PaneCell>>;
 // Reads the output of capture-pane -e into rows of cells (rows end where tmux trimmed the blanks).
