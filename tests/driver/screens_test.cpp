@@ -38,7 +38,7 @@ bool AllCellsHave(std::uint8_t attribute) {
 
 TEST(HelpScreen, ShowsTheParametersInTheStartColoursAndEnds) {
     StartWithForeignColours();
-    EXPECT_EQ(ExitCodeOfRun(ShowHelp), 3);
+    EXPECT_EQ(RunToEnd(ShowHelp).ExitCode, 3);
     EXPECT_EQ(ScreenRowTexts(), HelpScreen);
     EXPECT_TRUE(AllCellsHave(StartAttribute));
     const ScriptedCursor cursor = CursorState();
@@ -64,7 +64,7 @@ TEST(FatalErrorScreen, EachCodeInLightGreyOnBlack) {
     for (const FatalCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.Code));
         StartWithForeignColours();
-        EXPECT_EQ(ExitCodeOfRun([&] { FatalError(c.Code); }), 3);
+        EXPECT_EQ(RunToEnd([&] { FatalError(c.Code); }).ExitCode, 3);
         // The title's trailing blank is a blank cell like the rest of the row.
         std::vector<std::string> expected = {"", "Critical Cartavo Error! :", ""};
         expected.insert(expected.end(), c.Message.begin(), c.Message.end());

@@ -176,7 +176,9 @@ constexpr int BrowserKeys = 10000;
 
 using proof::PrepareScan;
 
-// Runs the browser on the keys with the heap counted; the keys must end the browser themselves.
+// Runs the browser on the keys with the heap counted; the keys must end the browser themselves. The end
+// of a run is caught here rather than by RunToEnd, whose report is a string: an allocation that would
+// count against the program's code.
 void ExpectBrowserAllocatesNothing(const std::vector<RawKey>& keys) {
     SetKeyScript(keys.data(), keys.size());
     StartCounting();

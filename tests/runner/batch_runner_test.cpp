@@ -82,10 +82,9 @@ class RunnerTest : public ::testing::Test {
     void WriteLoopBatchFile() {
         SetCommandLine((bin / "cartsel").string(), 0, nullptr);
         StartConsole();
-        try {
-            WriteLoopBatch();
-        } catch (const EndOfRun& end) {
-            ASSERT_EQ(end.ExitCode, 3) << end.Report.View();
+        const RunEnd end = RunToEnd(WriteLoopBatch);
+        if (end.ExitCode) {
+            ASSERT_EQ(end.ExitCode, 3) << end.Report;
         }
         ASSERT_TRUE(fs::exists(bin / "CARTGO.BAT"));
     }
@@ -406,7 +405,7 @@ TEST_F(RunnerTest, TheLaunchFindsTheEmulatorAndTheFolderInTheSpellingTheUserType
         std::optional<int> ended;
         {
             InDirectory in(roms);
-            ended = ExitCodeOfRun([] { ReadCommandLine(); });
+            ended = RunToEnd([] { ReadCommandLine(); }).ExitCode;
         }
         if (ended) {
             GTEST_SKIP() << "the menu does not take these words yet (ended with " << *ended

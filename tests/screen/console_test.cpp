@@ -253,7 +253,7 @@ TEST_F(ConsoleTest, CtrlBreakEndsTheRunWith255AtTheNextKeyReadOrScreenWrite) {
     for (auto operation : operations) {
         SetKeyScript({ScriptChar('a')});
         ScriptBreak();
-        EXPECT_EQ(ExitCodeOfRun(operation), 255);
+        EXPECT_EQ(RunToEnd(operation).ExitCode, 255);
     }
 }
 

@@ -88,13 +88,13 @@ std::vector<std::string> SortedNames(const std::filesystem::path& directory) {
     return names;
 }
 
-std::optional<int> ExitCodeOfRun(const std::function<void()>& step) {
+RunEnd RunToEnd(const std::function<void()>& step) {
     try {
         step();
     } catch (const EndOfRun& end) {
-        return end.ExitCode;
+        return RunEnd{end.ExitCode, std::string(end.Report.View())};
     }
-    return std::nullopt;
+    return RunEnd{};
 }
 
 std::size_t Utf8Length(unsigned char lead) {

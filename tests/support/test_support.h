@@ -61,8 +61,14 @@ void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 // The names of the entries of the directory, sorted byte by byte.
 std::vector<std::string> SortedNames(const std::filesystem::path& directory);
 
-// The exit code when the step ended the run, nothing when it returned.
-std::optional<int> ExitCodeOfRun(const std::function<void()>& step);
+// How a step came to its end: it returned (no exit code), or it ended the whole run (EndOfRun) with an
+// exit code and the report of a checked failure ("" for none).
+struct RunEnd {
+    std::optional<int> ExitCode;
+    std::string Report;
+};
+// Runs the step to its end, catching the end of the run it may bring.
+RunEnd RunToEnd(const std::function<void()>& step);
 
 // How many bytes the UTF-8 character that begins with this byte has (1 for ASCII and stray bytes).
 std::size_t Utf8Length(unsigned char lead);
