@@ -5,7 +5,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -15,7 +14,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 constexpr const char* CartselBuilt = CARTAVO_CARTSEL;
 constexpr int LoopBatchWritten = 3;
@@ -72,17 +70,12 @@ class BrowserEndToEnd : public testing::Test {
 
     // Polls until the bar (yellow on light grey) stands on the row.
     static bool WaitForBar(const TmuxSession& session, int row) {
-        const auto until = TmuxSession::Clock::now() + TmuxSession::DefaultTimeout;
-        while (TmuxSession::Clock::now() < until) {
+        return Eventually([&] {
             const PaneCells cells = session.Cells();
             const auto rows = static_cast<std::size_t>(row);
-            if (cells.size() >= rows && cells[rows - 1].size() > 10 &&
-                cells[rows - 1][10].Background == AnsiColour(7)) {
-                return true;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
+            return cells.size() >= rows && cells[rows - 1].size() > 10 &&
+                   cells[rows - 1][10].Background == AnsiColour(7);
+        });
     }
 
     static void ExpectCleanEnd(const TmuxSession& session, int exitCode) {

@@ -12,7 +12,6 @@
 #include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/dos.h"
@@ -144,10 +143,8 @@ class AliasLoop : public ::testing::Test {
     static void Press(TmuxSession& session, const std::string& key) {
         const std::string before = session.CaptureWithEscapes();
         session.SendKeys({key});
-        const auto deadline = std::chrono::steady_clock::now() + TmuxSession::DefaultTimeout;
-        while (session.CaptureWithEscapes() == before && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_NE(session.CaptureWithEscapes(), before) << "no effect of " << key;
+        ASSERT_TRUE(Eventually([&] { return session.CaptureWithEscapes() != before; }))
+            << "no effect of " << key;
     }
 
     // Moves the bar forward to the entry at the position (not before the current one).

@@ -179,20 +179,23 @@ void PtyProgram::Type(std::string_view bytes) {
 }
 
 std::optional<int> PtyProgram::WaitForExit(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!status_) {
-        int status = 0;
-        const pid_t done = waitpid(pid_, &status, WNOHANG);
-        if (done == pid_) {
-            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            while (ReadSome(std::chrono::milliseconds(0))) {
+    // Reading while it waits, so a program that writes much never blocks on a full terminal; the read
+    // itself is the pause between looks.
+    constexpr std::chrono::milliseconds ReadWait{20};
+    Eventually(
+        [&] {
+            if (status_) return true;
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                while (ReadSome(std::chrono::milliseconds(0))) {
+                }
+                return true;
             }
-            break;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) break;
-        // Keep reading, so a program that writes much never blocks on a full terminal.
-        ReadSome(std::chrono::milliseconds(20));
-    }
+            ReadSome(ReadWait);
+            return false;
+        },
+        timeout, std::chrono::milliseconds(0));
     return status_;
 }
 

@@ -1,6 +1,7 @@
 // Helpers of the tests: a fresh temporary directory with real files, and the screen as text.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -60,6 +61,16 @@ void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
 // The names of the entries of the directory, sorted byte by byte.
 std::vector<std::string> SortedNames(const std::filesystem::path& directory);
+
+// How long a test waits for a sign from another process (a file, a screen, an exit), and how often it
+// looks. A sign that does not come within the wait is a failure, never a reason to wait longer.
+constexpr std::chrono::milliseconds DefaultWait{10000};
+constexpr std::chrono::milliseconds PollInterval{20};
+
+// Polls the condition until it holds; false when it still does not after the timeout. Every wait of the
+// tests goes through here.
+bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = DefaultWait,
+                std::chrono::milliseconds interval = PollInterval);
 
 // How a step came to its end: it returned (no exit code), or it ended the whole run (EndOfRun) with an
 // exit code and the report of a checked failure ("" for none).
