@@ -3,11 +3,11 @@
 #include <string>
 
 #include "batch/loop_batch.h"
+#include "common/exit_codes.h"
 #include "host/dos.h"
 #include "screen/console.h"
 
 namespace {
-constexpr int LoopBatchWritten = 3;
 constexpr std::string_view MenuExecutable = "/cartsel";
 }  // namespace
 
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         StartConsole();
         WriteLoopBatch();
     } catch (const EndOfRun& end) {
-        if (end.ExitCode == LoopBatchWritten) return 0;
+        if (end.ExitCode == ExitReport) return 0;
         std::fprintf(stderr, "%.*s\n", static_cast<int>(end.Report.Length()), end.Report.Data());
         return 1;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
 #include "tools/cartridge_image.h"
@@ -16,9 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* CartselBuilt = CARTAVO_CARTSEL;
-constexpr int LoopBatchWritten = 3;
-constexpr int ExitPlay = 1;
-constexpr int ExitFinish = 2;
 
 // The terminal's number of a PC colour: the PC has blue 1 and red 4, ANSI red 1 and blue 4.
 int AnsiColour(int pcColour) {
@@ -42,7 +40,7 @@ class BrowserEndToEnd : public testing::Test {
         fs::copy_file(CartselBuilt, program_);
         // The first start writes the loop batch file beside the program and ends.
         TmuxSession first({program_.string()}, Options());
-        ASSERT_EQ(first.WaitForExit(), LoopBatchWritten) << first.Capture();
+        ASSERT_EQ(first.WaitForExit(), ExitReport) << first.Capture();
         ASSERT_TRUE(fs::exists(dir_ / "bin" / "CARTGO.BAT"));
     }
 

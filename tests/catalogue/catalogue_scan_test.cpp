@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "common/exit_codes.h"
 #include "common/settings.h"
 #include "driver/screens.h"
 #include "host/dos.h"
@@ -300,7 +301,7 @@ TEST_F(ScanTest, NothingToReadIsFatalErrorSix) {
 
         const RunEnd end = Scan();
         ASSERT_TRUE(end.ExitCode);
-        EXPECT_EQ(end.ExitCode, 3);
+        EXPECT_EQ(end.ExitCode, ExitReport);
         EXPECT_TRUE(end.Report.empty());
         EXPECT_TRUE(ScreenShows("There aren't any cartridge-files (.gb) found in the current directory."));
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "common/settings.h"
 #include "host/dos.h"
 #include "screen/console.h"
@@ -65,7 +66,7 @@ class CommandLine : public ::testing::Test {
         StartConsole();
         const std::optional<int> ended = RunToEnd(ReadCommandLine).ExitCode;
         if (!ended) return Outcome::Returned;
-        EXPECT_EQ(ended, 3);
+        EXPECT_EQ(ended, ExitReport);
         if (ScreenRowText(2) == "Cartavo CommandlineParameter Help") return Outcome::Help;
         if (ScreenRowText(3) == "The Cartavo batchfile has been created." && dir_.Exists("bin/CARTGO.BAT")) {
             return Outcome::BatchWritten;

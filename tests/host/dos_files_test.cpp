@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "host/dos.h"
 #include "host/posix/dos_host.h"
 #include "host/posix/host_path.h"
@@ -556,9 +557,9 @@ TEST_F(DosFiles, ARecordLeftFromAnEndedRunTouchesNoForeignDescriptor) {
     SetFileMode(0);
     EXPECT_EQ(RunToEnd([] {
                   ByteOpen(kept, DosPath("TETRIS.GB"));
-                  ExitProgram(255);
+                  ExitProgram(ExitBreak);
               }).ExitCode,
-              255);
+              ExitBreak);
     SetCommandLine("/opt/cartavo/cartsel", 0, nullptr);
     const int foreign = open("/dev/null", O_RDONLY);
     ASSERT_EQ(foreign, kept.Handle);  // the lowest free number comes back
@@ -700,9 +701,9 @@ TEST_F(DosFiles, ARunEndedInTheMiddleOfTextOutputLeavesTheOldFile) {
     const RunEnd end = RunToEnd([&] {
         TextRewrite(file, DosPath("TmpBatch.Bat"));
         TextWriteLine(file, "half");
-        ExitProgram(255);
+        ExitProgram(ExitBreak);
     });
-    EXPECT_EQ(end.ExitCode, 255);
+    EXPECT_EQ(end.ExitCode, ExitBreak);
     EXPECT_EQ(dir.Read("TMPBATCH.BAT"), "old\r\n");
     EXPECT_EQ(HostNames(dir.Path()), (std::set<std::string>{"TMPBATCH.BAT"}));
     EXPECT_EQ(OpenDescriptors(), descriptors);

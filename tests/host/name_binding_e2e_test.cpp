@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "host/dos.h"
 #include "tests/host/dos_calls.h"
 #include "tests/support/screen_layout.h"
@@ -281,7 +282,7 @@ TEST_F(AliasLoop, DeletionsAtRandomAndLaunchesActOnTheFilesShownAmongThreeHundre
     }
     NewVisit(session, std::to_string(300 - deleted.size()) + " cartridge-files read.");
     session.SendKeys({"Escape"});
-    EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
+    EXPECT_EQ(session.WaitForExit(), ExitFinish) << session.Capture();
     EXPECT_EQ(Cartridges(), Remaining(deleted));
 }
 
@@ -324,7 +325,7 @@ TEST_F(AliasLoop, ARenameToANameWithAPercentLaunchesThatCartridge) {
     EXPECT_EQ(ReadWholeFile(roms / "TmpBatch.Bat").find('%'), std::string::npos);
     NewVisit(session, "3 cartridge-files read.");
     session.SendKeys({"Escape"});
-    EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
+    EXPECT_EQ(session.WaitForExit(), ExitFinish) << session.Capture();
 }
 
 TEST_F(AliasLoop, ATwinInCapitalsThatAppearsLaterIsNotTheOneDeleted) {
@@ -347,7 +348,7 @@ TEST_F(AliasLoop, ATwinInCapitalsThatAppearsLaterIsNotTheOneDeleted) {
     EXPECT_EQ(TitleOf(roms / Launches().back()), "ZELDA");
     NewVisit(session, "2 cartridge-files read.");
     session.SendKeys({"Escape"});
-    EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
+    EXPECT_EQ(session.WaitForExit(), ExitFinish) << session.Capture();
 }
 
 }  // namespace

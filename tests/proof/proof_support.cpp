@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "catalogue/catalogue.h"
+#include "common/exit_codes.h"
 #include "common/settings.h"
 #include "screen/console.h"
 #include "tests/support/test_support.h"
@@ -92,7 +93,8 @@ std::filesystem::path InstallCartsel(const std::filesystem::path& directory, boo
         // The program writes its own loop batch file when it is missing beside it, and ends with 3.
         PtyProgram first({program.string()}, bin);
         const std::optional<int> status = first.WaitForExit(std::chrono::seconds(20));
-        if (status != 3) throw std::runtime_error("the first run of cartsel did not write CARTGO.BAT");
+        if (status != ExitReport)
+            throw std::runtime_error("the first run of cartsel did not write CARTGO.BAT");
         loopBatch = ReadWholeFile(bin / "CARTGO.BAT");
         if (loopBatch.empty()) throw std::runtime_error("no CARTGO.BAT beside cartsel after its first run");
     } else {

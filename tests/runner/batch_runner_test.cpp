@@ -20,6 +20,7 @@
 #include "batch/launch_batch.h"
 #include "batch/loop_batch.h"
 #include "catalogue/catalogue.h"
+#include "common/exit_codes.h"
 #include "common/settings.h"
 #include "driver/command_line.h"
 #include "host/dos.h"
@@ -84,7 +85,7 @@ class RunnerTest : public ::testing::Test {
         StartConsole();
         const RunEnd end = RunToEnd(WriteLoopBatch);
         if (end.ExitCode) {
-            ASSERT_EQ(end.ExitCode, 3) << end.Report;
+            ASSERT_EQ(end.ExitCode, ExitReport) << end.Report;
         }
         ASSERT_TRUE(fs::exists(bin / "CARTGO.BAT"));
     }
@@ -635,7 +636,7 @@ TEST_F(RunnerTest, OnlyBatchFilesOfTheUserOrRootThatNoOneElseMayChangeAreRun) {
             const bool menuRan = transcript.find("run $DIR/bin/cartsel") != std::string::npos;
             const bool gameRan = transcript.find("run gb97 [tetris.gb]") != std::string::npos;
             if (c.Runs) {
-                EXPECT_EQ(WEXITSTATUS(waitStatus), 2) << transcript;
+                EXPECT_EQ(WEXITSTATUS(waitStatus), ExitFinish) << transcript;
                 EXPECT_TRUE(gameRan) << transcript;
             } else {
                 EXPECT_EQ(WEXITSTATUS(waitStatus), BatchRefusedStatus) << transcript;
