@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "host/console_host.h"
 #include "host/dos.h"
 #include "host/scripted/scripted_console.h"
 #include "screen/console.h"
@@ -39,7 +40,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int Rows = 25;
+constexpr int Rows = ScreenRows;
 
 struct Scenario {
     fs::path Path;

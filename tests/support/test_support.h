@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/console_host.h"
+
 // A new empty directory under the system's temporary directory, removed with everything in it.
 class TempDir {
    public:
@@ -94,6 +96,6 @@ std::string ScreenRowBytes(int row);
 // The same row with trailing blanks removed; bytes 0 and control bytes kept as they are.
 std::string ScreenRowText(int row);
 // ScreenRowText of rows 1 to the count (all 25 when not given).
-std::vector<std::string> ScreenRowTexts(int rows = 25);
+std::vector<std::string> ScreenRowTexts(int rows = ScreenRows);
 std::uint8_t ScreenAttribute(int column, int row);
 char ScreenCharacter(int column, int row);
