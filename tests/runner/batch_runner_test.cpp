@@ -74,6 +74,9 @@ class RunnerTest : public ::testing::Test {
         ResetRunnerEndRequest();
     }
     void TearDown() override {
+        // Between the tests, Ctrl+C and the other signals end the test binary again.
+        for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+            std::signal(signalNumber, SIG_DFL);
         ResetRunnerEndRequest();
         umask(previousMask_);
     }
