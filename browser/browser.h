@@ -4,27 +4,16 @@
 #include <cstdint>
 
 #include "common/text.h"
-
-// Screen rows of the list: at most 12 entries show at a time, from row 6 on.
-constexpr int FirstListRow = 6;
-constexpr int ListRowCapacity = 12;
-
-// Field columns and widths of a list row (1-based); the columns between them keep the frame's separators.
-constexpr int FilenameColumn = 11;
-constexpr int FilenameWidth = 11;
-constexpr int GameTitleColumn = 26;
-constexpr int GameTitleWidth = 16;
-constexpr int SoftwareHouseColumn = 46;
-constexpr int SoftwareHouseWidth = 25;
+#include "screen/main_screen.h"
 
 // The state of one call of RunBrowser. Entry indices are 0-based positions in the Catalogue and all
 // position arithmetic is done in int, so no sum or difference can wrap.
 struct BrowserState {
     int TopEntry = 0;
-    std::uint8_t BarRow = 6;
-    std::uint8_t VisibleRows = 12;
+    std::uint8_t BarRow = FirstListRow;
+    std::uint8_t VisibleRows = ListRowCapacity;
     int LastShownEntry = 0;
-    std::uint8_t LastShownRow = 6;
+    std::uint8_t LastShownRow = FirstListRow;
     bool AtFirstEntry = true;
     bool AtLastEntry = false;
     std::uint8_t HelpSet = 1;

@@ -19,8 +19,6 @@ constexpr std::string_view CartridgePattern = "*.gb";
 constexpr char ValueMark = ':';
 constexpr char PathSeparator = '\\';
 
-constexpr std::size_t ValueCapacity = 240;
-
 constexpr std::array<std::string_view, 4> HelpSwitches = {"/?", "-?", "/H", "-H"};
 
 bool HasPrefix(const Text<TextLimit>& word) {
@@ -53,13 +51,13 @@ bool ParamFlag(const Text<NameLength>& name) {
 }
 
 // Unlike ParamFlag, a prefixed word without ":" ends this scan too.
-Text<240> ParamValue(const Text<NameLength>& name) {
+Text<ParamValueCapacity> ParamValue(const Text<NameLength>& name) {
     for (int index = 1; index <= ParamCount(); ++index) {
         const Text<TextLimit> word = ParamStr(index);
         const std::size_t mark = word.View().find(ValueMark);
         if (!HasPrefix(word) || mark == std::string_view::npos) return {};
         if (SameName(word.View().substr(1, mark - 1), name)) {
-            return UpperCase(Text<240>(word.View().substr(mark + 1)));
+            return UpperCase(Text<ParamValueCapacity>(word.View().substr(mark + 1)));
         }
     }
     return {};
@@ -80,7 +78,7 @@ std::size_t TypedValueLength(const Text<NameLength>& name) {
 
 // A cut value would name another file or folder (a parent of the one meant): the run ends instead.
 void RefuseLongValue(const Text<NameLength>& name) {
-    if (TypedValueLength(name) <= ValueCapacity) return;
+    if (TypedValueLength(name) <= ParamValueCapacity) return;
     EndWithReport(ExitReport, ("Cartsel: the value of -" + name + ": is longer than 240 characters").View());
 }
 
@@ -97,7 +95,7 @@ void ReadCommandLine() {
 
     RefuseLongValue("Emu");
     RefuseLongValue("RomDir");
-    const Text<240> emu = ParamValue("Emu");
+    const Text<ParamValueCapacity> emu = ParamValue("Emu");
     if (!emu.Empty()) {
         EmuPath = emu;
         // A bare name is a program of the search path to the command interpreter as well.
@@ -107,7 +105,7 @@ void ReadCommandLine() {
         if (!FileExists(EmuPath)) FatalError(FatalDefaultEmuNotFound);
     }
 
-    const Text<240> romDir = ParamValue("RomDir");
+    const Text<ParamValueCapacity> romDir = ParamValue("RomDir");
     if (!romDir.Empty()) {
         RomDir = romDir;
         if (RomDir.Last() != PathSeparator) RomDir += PathSeparator;

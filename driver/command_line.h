@@ -1,8 +1,14 @@
 // The command line: help switches, CreateBatch, Emu and RomDir, the settings they give.
 #pragma once
 
+#include <cstddef>
+
 #include "common/text.h"
+
+// A switch's value after ":" (the emulator's path, the cartridges' folder) is cut there; a longer one is
+// refused before it is used.
+constexpr std::size_t ParamValueCapacity = 240;
 
 void ReadCommandLine();
 bool ParamFlag(const Text<15>& name);
-Text<240> ParamValue(const Text<15>& name);
+Text<ParamValueCapacity> ParamValue(const Text<15>& name);

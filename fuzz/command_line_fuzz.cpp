@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::size_t MaxWords = 12;
 constexpr std::size_t NameLimit = 15;
-constexpr std::size_t ValueLimit = 240;
 
 struct Scratch {
     std::string Executable;  // a cartsel beside which CARTGO.BAT may be written
@@ -51,7 +50,7 @@ std::string ReferenceValue(const std::vector<std::string>& words, std::string_vi
         if (word.empty() || (word[0] != '-' && word[0] != '/') || colon == std::string::npos) return "";
         const std::string wordName = word.substr(1, colon - 1).substr(0, NameLimit);
         if (fuzz::Upper(wordName) == fuzz::Upper(name))
-            return fuzz::Upper(word.substr(colon + 1)).substr(0, ValueLimit);
+            return fuzz::Upper(word.substr(colon + 1)).substr(0, ParamValueCapacity);
     }
     return "";
 }
@@ -114,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::string_view name : {"CreateBatch", "createbatch", "Emu", "EMU", "RomDir", "romdir", "X"}) {
         fuzz::Expect(ParamFlag(Text<15>(name)) == ReferenceFlag(words, name),
                      "ParamFlag differs from the grammar");
-        const Text<240> value = ParamValue(Text<15>(name));
+        const Text<ParamValueCapacity> value = ParamValue(Text<15>(name));
         fuzz::Expect(value.View() == ReferenceValue(words, name), "ParamValue differs from the grammar");
     }
 

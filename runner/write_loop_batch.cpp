@@ -1,20 +1,22 @@
 // Build step: writes CARTGO.BAT into the directory of the executables, with the very text the menu writes.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "batch/loop_batch.h"
+#include "common/exit_codes.h"
 #include "host/dos.h"
 #include "screen/console.h"
 
 namespace {
-constexpr int LoopBatchWritten = 3;
 constexpr std::string_view MenuExecutable = "/cartsel";
+constexpr int UsageError = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: write_loop_batch DIRECTORY\n");
-        return 2;
+        return UsageError;
     }
     // The writer puts the file beside the executable of word 0, as when the menu writes it itself.
     const std::string menu = std::string(argv[1]) + std::string(MenuExecutable);
@@ -24,9 +26,9 @@ int main(int argc, char** argv) {
         StartConsole();
         WriteLoopBatch();
     } catch (const EndOfRun& end) {
-        if (end.ExitCode == LoopBatchWritten) return 0;
+        if (end.ExitCode == ExitReport) return EXIT_SUCCESS;
         std::fprintf(stderr, "%.*s\n", static_cast<int>(end.Report.Length()), end.Report.Data());
-        return 1;
+        return EXIT_FAILURE;
     }
-    return 1;
+    return EXIT_FAILURE;
 }

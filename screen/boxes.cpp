@@ -3,7 +3,9 @@
 
 #include <array>
 
+#include "host/console_host.h"
 #include "screen/console.h"
+#include "screen/main_screen.h"
 
 namespace {
 
@@ -15,19 +17,18 @@ constexpr char FrameBottomLeft = '\xC8';
 constexpr char FrameBottomRight = '\xBC';
 constexpr char Blank = ' ';
 
+static_assert(HelpBarRow == ScreenRows, "the help bar is the screen's last row");
+
 constexpr std::uint8_t ShadowAttribute = 8;  // dark grey on black
 
-constexpr int ScreenWidth = 80;
-constexpr int ScreenHeight = 25;
-constexpr int HelpBarRow = 25;
 constexpr int HelpBarStartColumn = 2;
-constexpr std::size_t HelpPartLimit = 80;
+constexpr std::size_t HelpPartLimit = ScreenColumns;
 // The console moves on to the next row as soon as the last column is written, and row 25 would scroll the
 // screen; so an item that ends right of column 76 gets no separating spaces.
 constexpr int HelpSeparatorLimit = 77;
 constexpr char HelpSeparator = '|';
 
-constexpr int MessageFirstRow = 20;  // line n is row 20 + n
+constexpr int MessageFirstRow = MessageBox.Top;  // line n is row MessageFirstRow + n
 constexpr int MessageBlankColumn = 6;
 constexpr int MessageBlankWidth = 71;
 // The text sits two columns left of the blanked columns' centre, so a text of 70 or 71 characters
@@ -102,9 +103,9 @@ void HelpBarItem(std::string_view item) {
 
 void HelpBar(int set) {
     SetBackground(LightGrey);
-    SetWindow(1, HelpBarRow, ScreenWidth, HelpBarRow);
+    SetWindow(1, HelpBarRow, ScreenColumns, HelpBarRow);
     ClearWindow();
-    SetWindow(1, 1, ScreenWidth, ScreenHeight);
+    SetWindow(1, 1, ScreenColumns, ScreenRows);
     MoveCursor(HelpBarStartColumn, HelpBarRow);
     if (set < HelpNavigationKeys || set > HelpRenameInput) return;
     const HelpItems& items = HelpSets[static_cast<std::size_t>(set - 1)];

@@ -71,11 +71,13 @@ void StartConsole() {
 }
 
 void SetForeground(std::uint8_t colour) {
-    Console.Attribute = static_cast<std::uint8_t>((Console.Attribute & 0x70) | (colour & 0x0F));
+    Console.Attribute =
+        static_cast<std::uint8_t>((Console.Attribute & BackgroundBits) | (colour & ForegroundBits));
 }
 
 void SetBackground(std::uint8_t colour) {
-    Console.Attribute = static_cast<std::uint8_t>((Console.Attribute & 0x0F) | ((colour & 0x07) << 4));
+    Console.Attribute = static_cast<std::uint8_t>((Console.Attribute & ForegroundBits) |
+                                                  ((colour & BackgroundColours) << BackgroundShift));
 }
 
 std::uint8_t CurrentAttribute() {
@@ -83,7 +85,7 @@ std::uint8_t CurrentAttribute() {
 }
 
 void SetAttribute(std::uint8_t attribute) {
-    Console.Attribute = static_cast<std::uint8_t>(attribute & 0x7F);
+    Console.Attribute = static_cast<std::uint8_t>(attribute & AttributeBits);
 }
 
 void SetWindow(int left, int top, int right, int bottom) {

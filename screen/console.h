@@ -51,6 +51,14 @@ enum KeyCodes : KeyCode {
 // Takes over the console: whole-screen window, attribute of the cell under the cursor, cursor at 1,1.
 void StartConsole();
 
+// A cell's attribute byte, as on the PC: the foreground colour in the low four bits, the background in
+// the next three. The top bit, blink, is never set: a background takes the colour number modulo 8.
+constexpr std::uint8_t ForegroundBits = 0x0F;
+constexpr std::uint8_t BackgroundBits = 0x70;
+constexpr std::uint8_t BackgroundColours = 0x07;
+constexpr int BackgroundShift = 4;
+constexpr std::uint8_t AttributeBits = ForegroundBits | BackgroundBits;
+
 void SetForeground(std::uint8_t colour);
 void SetBackground(std::uint8_t colour);
 std::uint8_t CurrentAttribute();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "host/console_host.h"
 #include "screen/boxes.h"
 #include "screen/console.h"
 
@@ -27,7 +28,7 @@ std::string_view AsText(const std::array<std::uint8_t, N>& stored) {
 }
 
 constexpr char Background = '\xB0';
-constexpr int ScreenCells = 80 * 25;
+constexpr int ScreenCells = ScreenColumns * ScreenRows;
 constexpr char Joint = '\xB3';
 constexpr char SeparatorTop = '\xD1';
 constexpr char SeparatorLine = '\xB3';
@@ -35,18 +36,6 @@ constexpr char SeparatorBottom = '\xCF';
 constexpr char HeaderLeft = '\xB5';
 constexpr char HeaderRight = '\xC6';
 
-struct Box {
-    int Left;
-    int Top;
-    int Right;
-    int Bottom;
-};
-constexpr Box TitleBox = {3, 1, 78, 3};
-constexpr Box ListBox = {9, 5, 72, 18};
-constexpr Box MessageBox = {4, 20, 77, 23};
-
-constexpr int TitleColumn = 4;
-constexpr int TitleRow = 2;
 constexpr std::string_view ProgramVersion = "1.01";
 constexpr std::string_view Dedication = ". Dedic8ed 2 Vuz Adiv8e Vivuv";
 
@@ -63,14 +52,15 @@ struct Cell {
     int Column;
     int Row;
 };
-constexpr std::array<Cell, 4> Joints = {{{13, 4}, {68, 4}, {13, 19}, {68, 19}}};
+constexpr std::array<Cell, 4> Joints = {
+    {{13, ListBox.Top - 1}, {68, ListBox.Top - 1}, {13, ListBox.Bottom + 1}, {68, ListBox.Bottom + 1}}};
 
 void WriteAt(int column, int row, char ch) {
     MoveCursor(column, row);
     WriteChar(ch);
 }
 
-void DrawBox(const Box& box, std::uint8_t background, std::uint8_t foreground) {
+void DrawBox(const ScreenBox& box, std::uint8_t background, std::uint8_t foreground) {
     DrawShadowBox(box.Left, box.Top, box.Right, box.Bottom, background, foreground);
 }
 

@@ -2,6 +2,9 @@
 # Builds Cartavo and runs every test: the format check, the normal build, then the same tests under ASan
 # and UBSan (the workflow presets "default" and "sanitize"), and the scan benchmark.
 #
+# This is the full gate, to run before a change is shared; while working, tools/check.sh is the quick
+# inner loop (no installs, the normal build and the unit tests).
+#
 # The test of a real emulator runs when mgba and Xvfb are installed (tools/install-deps.sh emulator);
 # without them it is skipped with a message.
 set -euo pipefail

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "driver/command_line.h"
 #include "host/dos.h"
 #include "host/scripted/scripted_console.h"
@@ -88,7 +89,7 @@ class LoopBatch : public ::testing::Test {
         EXPECT_EQ(CursorRow(), static_cast<int>(reportRows) + 1);
         EXPECT_FALSE(dir_.Exists("work/CARTGO.BAT"));
         StartConsole();
-        EXPECT_EQ(ExitCodeOfRun(CheckLoopBatch), std::nullopt);
+        EXPECT_EQ(RunToEnd(CheckLoopBatch).ExitCode, std::nullopt);
         EXPECT_EQ(ScreenRowText(1), "");
     }
 
@@ -104,7 +105,7 @@ TEST_F(LoopBatch, ExpectedCrcIsThatOfTheFileText) {
 }
 
 TEST_F(LoopBatch, MissingFileIsReportedAndWrittenBesideTheExecutable) {
-    EXPECT_EQ(ExitCodeOfRun(CheckLoopBatch), 3);
+    EXPECT_EQ(RunToEnd(CheckLoopBatch).ExitCode, ExitReport);
     const auto expected = Join({MissingReport, WrittenReport});
     EXPECT_EQ(ScreenRowTexts(static_cast<int>(expected.size()) + 1), Join({expected, {""}}));
     ExpectWrittenAndPassing(expected.size());
@@ -114,7 +115,7 @@ TEST_F(LoopBatch, ChangedByteIsReportedAndRewritten) {
     std::string damaged = ExpectedFile();
     damaged[100] = 'X';
     WriteWholeFile(BatchFile(), damaged);
-    EXPECT_EQ(ExitCodeOfRun(CheckLoopBatch), 3);
+    EXPECT_EQ(RunToEnd(CheckLoopBatch).ExitCode, ExitReport);
     const auto expected = Join({ChangedReport, WrittenReport});
     EXPECT_EQ(ScreenRowTexts(static_cast<int>(expected.size())), expected);
     ExpectWrittenAndPassing(expected.size());
@@ -123,7 +124,7 @@ TEST_F(LoopBatch, ChangedByteIsReportedAndRewritten) {
 TEST_F(LoopBatch, ReadOnlyFileCannotBeCheckedAndLosesItsMark) {
     WriteWholeFile(BatchFile(), ExpectedFile());
     ASSERT_EQ(chmod(BatchFile().c_str(), 0444), 0);
-    EXPECT_EQ(ExitCodeOfRun(CheckLoopBatch), 3);
+    EXPECT_EQ(RunToEnd(CheckLoopBatch).ExitCode, ExitReport);
     const auto expected = Join({{"CRC: File Not Found."}, ChangedReport, WrittenReport});
     EXPECT_EQ(ScreenRowTexts(static_cast<int>(expected.size())), expected);
     struct stat info = {};
@@ -137,7 +138,7 @@ TEST_F(LoopBatch, HiddenFileCountsAsMissing) {
     if (setxattr(BatchFile().c_str(), "user.DOSATTRIB", "0x2", 3, 0) != 0) {
         GTEST_SKIP() << "no user extended attributes on this file system";
     }
-    EXPECT_EQ(ExitCodeOfRun(CheckLoopBatch), 3);
+    EXPECT_EQ(RunToEnd(CheckLoopBatch).ExitCode, ExitReport);
     EXPECT_EQ(ScreenRowText(3), MissingReport[2]);
     char value[16] = {};
     EXPECT_LT(getxattr(BatchFile().c_str(), "user.DOSATTRIB", value, sizeof value), 0);
@@ -148,9 +149,9 @@ TEST_F(LoopBatch, CreateBatchRewritesAValidFileOnACleanScreen) {
     WriteWholeFile(BatchFile(), ExpectedFile());
     const char* words[] = {"-CreateBatch"};
     SetCommandLine((dir_ / "bin" / "cartsel").string(), 1, words);
-    ASSERT_EQ(ExitCodeOfRun(CheckLoopBatch), std::nullopt);
+    ASSERT_EQ(RunToEnd(CheckLoopBatch).ExitCode, std::nullopt);
     WriteText("left over from before");
-    EXPECT_EQ(ExitCodeOfRun(ReadCommandLine), 3);
+    EXPECT_EQ(RunToEnd(ReadCommandLine).ExitCode, ExitReport);
     EXPECT_EQ(ScreenRowTexts(static_cast<int>(WrittenReport.size()) + 1), Join({WrittenReport, {""}}));
     ExpectWrittenAndPassing(WrittenReport.size());
 }

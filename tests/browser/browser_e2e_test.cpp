@@ -5,9 +5,9 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
 #include "tools/cartridge_image.h"
@@ -15,12 +15,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 constexpr const char* CartselBuilt = CARTAVO_CARTSEL;
-constexpr int LoopBatchWritten = 3;
-constexpr int ExitPlay = 1;
-constexpr int ExitFinish = 2;
 
 // The terminal's number of a PC colour: the PC has blue 1 and red 4, ANSI red 1 and blue 4.
 int AnsiColour(int pcColour) {
@@ -44,7 +40,7 @@ class BrowserEndToEnd : public testing::Test {
         fs::copy_file(CartselBuilt, program_);
         // The first start writes the loop batch file beside the program and ends.
         TmuxSession first({program_.string()}, Options());
-        ASSERT_EQ(first.WaitForExit(), LoopBatchWritten) << first.Capture();
+        ASSERT_EQ(first.WaitForExit(), ExitReport) << first.Capture();
         ASSERT_TRUE(fs::exists(dir_ / "bin" / "CARTGO.BAT"));
     }
 
@@ -72,17 +68,12 @@ class BrowserEndToEnd : public testing::Test {
 
     // Polls until the bar (yellow on light grey) stands on the row.
     static bool WaitForBar(const TmuxSession& session, int row) {
-        const auto until = TmuxSession::Clock::now() + TmuxSession::DefaultTimeout;
-        while (TmuxSession::Clock::now() < until) {
+        return Eventually([&] {
             const PaneCells cells = session.Cells();
             const auto rows = static_cast<std::size_t>(row);
-            if (cells.size() >= rows && cells[rows - 1].size() > 10 &&
-                cells[rows - 1][10].Background == AnsiColour(7)) {
-                return true;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
+            return cells.size() >= rows && cells[rows - 1].size() > 10 &&
+                   cells[rows - 1][10].Background == AnsiColour(7);
+        });
     }
 
     static void ExpectCleanEnd(const TmuxSession& session, int exitCode) {

@@ -83,11 +83,7 @@ struct BrowserRun {
 inline BrowserRun RunKeys(const std::vector<RawKey>& keys) {
     SetKeyScript(keys.data(), keys.size());
     BrowserRun run;
-    try {
-        run.Result = RunBrowser();
-    } catch (const EndOfRun& end) {
-        run.ExitCode = end.ExitCode;
-    }
+    run.ExitCode = RunToEnd([&] { run.Result = RunBrowser(); }).ExitCode;
     return run;
 }
 

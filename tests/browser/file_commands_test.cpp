@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browser/commands.h"
+#include "common/exit_codes.h"
 #include "tests/browser/browser_fixture.h"
 #include "tests/support/browser_seam.h"
 
@@ -77,7 +78,7 @@ class FileCommand : public testing::Test {
 
 TEST_F(FileCommand, DeleteQuestionAsksWithNoAsTheAnswer) {
     const BrowserRun run = RunKeys(Keys({KeyDown, KeyCtrlD}));  // the script ends while the question waits
-    EXPECT_EQ(run.ExitCode, 255);
+    EXPECT_EQ(run.ExitCode, ExitBreak);
     EXPECT_EQ(ShownMessage(MessageRow1), "This will permanently lose the file 'TETRIS.GB' in binary space!");
     EXPECT_EQ(ShownMessage(MessageRow2), "Are you (very) sure? : N");
     EXPECT_EQ(ScreenCharacter(51, MessageRow2), 'N');
@@ -143,7 +144,7 @@ TEST_F(FileCommand, DeleteAnsweredYesDeletesTheFileAndMarksTheEntry) {
 
 TEST_F(FileCommand, CtrlPgUpStartsTheDeleteQuestion) {
     const BrowserRun run = RunKeys(std::vector<RawKey>{CtrlPgUp});
-    EXPECT_EQ(run.ExitCode, 255);
+    EXPECT_EQ(run.ExitCode, ExitBreak);
     EXPECT_EQ(ShownMessage(MessageRow1), "This will permanently lose the file 'ALPHA.GB' in binary space!");
     EXPECT_EQ(ShownHelpBar(), HelpSet3);
 
@@ -171,13 +172,13 @@ TEST_F(FileCommand, FailedFileOperationEndsTheRunWithItsErrorAndNoChange) {
     fs::remove(dir_ / "TETRIS.GB");  // gone since the scan
     EXPECT_EQ(ReadFileAttributes("TETRIS.GB"), 0);
     const BrowserRun deleted = RunKeys(Keys({KeyDown, KeyCtrlD}) + Typed("Y") + Keys({KeyEnter, KeyEsc}));
-    EXPECT_EQ(deleted.ExitCode, 2);
+    EXPECT_EQ(deleted.ExitCode, DosFileNotFound);
     EXPECT_FALSE(Catalogue[1].Deleted);
     EXPECT_EQ(Catalogue[1].GameTitle, "Tetris");
 
     SetUpCatalogue(Cartridges, 'F');
     const BrowserRun renamed = RunKeys(Keys({KeyDown, KeyCtrlR}) + Typed("new") + Keys({KeyEnter, KeyEsc}));
-    EXPECT_EQ(renamed.ExitCode, 2);
+    EXPECT_EQ(renamed.ExitCode, DosFileNotFound);
     EXPECT_EQ(Catalogue[1].Filename, "TETRIS.GB");
     EXPECT_FALSE(dir_.Exists("NEW.GB"));
 }
@@ -186,7 +187,7 @@ TEST_F(FileCommand, FailedFileOperationEndsTheRunWithItsErrorAndNoChange) {
 
 TEST_F(FileCommand, RenamePromptPutsTheFieldOverTheEightX) {
     const BrowserRun run = RunKeys(Keys({KeyDown, KeyCtrlR}) + Typed("ab"));  // ends inside the input
-    EXPECT_EQ(run.ExitCode, 255);
+    EXPECT_EQ(run.ExitCode, ExitBreak);
     EXPECT_EQ(ShownMessage(MessageRow1), "Rename the file 'TETRIS.GB'");
     EXPECT_EQ(ScreenRowBytes(MessageRow2).substr(29, 19), "into :  AB      .GB");
     for (int column = 38; column <= 45; ++column)

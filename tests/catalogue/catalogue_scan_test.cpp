@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "common/exit_codes.h"
 #include "common/settings.h"
 #include "driver/screens.h"
 #include "host/dos.h"
@@ -79,13 +80,10 @@ class ScanTest : public ::testing::Test {
 
     // The end of the run when the scan ended it, nothing when it returned. A scan that found nothing
     // ends the run as the driver ends it then.
-    static std::optional<EndOfRun> Scan() {
-        try {
+    static RunEnd Scan() {
+        return RunToEnd([] {
             if (!ScanCatalogue()) FatalError(FatalCurrentDirEmpty);
-        } catch (const EndOfRun& end) {
-            return end;
-        }
-        return std::nullopt;
+        });
     }
 
     TempDir roms;
@@ -126,7 +124,7 @@ TEST_F(ScanTest, TitlesFollowTheTitleCaseRuleByteForByte) {
         Add(name, {cases[i].Header, 0, 0});
     }
 
-    ASSERT_FALSE(Scan());
+    ASSERT_FALSE(Scan().ExitCode);
     ASSERT_EQ(EntryCount, static_cast<int>(cases.size()));
     for (int position = 0; position < EntryCount; ++position) {
         const std::string name = Filename(position);
@@ -143,7 +141,7 @@ TEST_F(ScanTest, SoftwareHouseComesFromBytes14AAnd14B) {
     Add("UNKNOWN.GB", {"B", 0x00, 0x00});
     Add("SWAPPED.GB", {"C", 0x33, 0x01});  // low byte 0x14A, high byte 0x14B: not the Nintendo key
     Add("GENETIC.GB", {"D", 0xFE, 0xBA});
-    ASSERT_FALSE(Scan());
+    ASSERT_FALSE(Scan().ExitCode);
     ASSERT_EQ(EntryCount, 4);
     EXPECT_EQ(Filename(0), "GENETIC.GB");
     EXPECT_EQ(Catalogue[0].SoftwareHouse, "Genetic Fantasia");
@@ -165,7 +163,7 @@ TEST_F(ScanTest, NamesAreDosNamesInSearchOrderAndOnlyGbFilesCount) {
     Add("README.TXT", {"README"});
     Catalogue[0].Deleted = true;  // left over from nothing: the scan must give every entry a clean mark
 
-    ASSERT_FALSE(Scan());
+    ASSERT_FALSE(Scan().ExitCode);
     ASSERT_EQ(EntryCount, 4);
     const std::string alias = Filename(0);
     EXPECT_EQ(alias.substr(0, 5), "SUPE~") << alias;
@@ -182,7 +180,7 @@ TEST_F(ScanTest, NamesAreDosNamesInSearchOrderAndOnlyGbFilesCount) {
 TEST_F(ScanTest, ReadsWriteProtectedFilesAndLeavesAccessModeTwo) {
     Add("LOCKED.GB", {"LOCKED", 0x01, 0xA4});
     std::filesystem::permissions(roms / "LOCKED.GB", std::filesystem::perms::owner_read);
-    ASSERT_FALSE(Scan());
+    ASSERT_FALSE(Scan().ExitCode);
     ASSERT_EQ(EntryCount, 1);
     EXPECT_EQ(Catalogue[0].SoftwareHouse, "Konami");
     EXPECT_EQ(FileMode(), 2);
@@ -192,7 +190,7 @@ TEST_F(ScanTest, EmptyRomDirScansTheCurrentDirectory) {
     Add("TETRIS.GB", {"TETRIS", 0x00, 0x01});
     RomDir.Clear();
     InDirectory inRoms(roms.Path());
-    ASSERT_FALSE(Scan());
+    ASSERT_FALSE(Scan().ExitCode);
     ASSERT_EQ(EntryCount, 1);
     EXPECT_EQ(Filename(0), "TETRIS.GB");
     EXPECT_EQ(Catalogue[0].SoftwareHouse, "Nintendo");
@@ -219,7 +217,7 @@ TEST_F(ScanTest, StatusTextReportsTheCountOrTheOverflow) {
         ScanIn(directory.Path());
         StatusText[1] = "left over";
 
-        ASSERT_FALSE(Scan());
+        ASSERT_FALSE(Scan().ExitCode);
         EXPECT_EQ(EntryCount, c.Entries);
         EXPECT_EQ(std::string(StatusText[0].View()), c.Line1);
         EXPECT_EQ(std::string(StatusText[1].View()), c.Line2);
@@ -250,7 +248,7 @@ TEST_F(ScanTest, ProgressDotGrowsEveryFifthFileAndStartsAgainAfterFive) {
         StartConsole();
         ClearScreen();
 
-        ASSERT_FALSE(Scan());
+        ASSERT_FALSE(Scan().ExitCode);
         EXPECT_EQ(ScreenRowText(1), c.Row1);
         EXPECT_EQ(ScreenRowText(2), "");
     }
@@ -267,11 +265,11 @@ TEST_F(ScanTest, FileTooShortForTheHeaderEndsTheRunWithError100) {
         ScanIn(directory.Path());
         EntryCount = 0;
 
-        const std::optional<EndOfRun> end = Scan();
-        ASSERT_TRUE(end);
-        EXPECT_EQ(end->ExitCode, 100);
-        EXPECT_EQ(std::string(end->Report.View()), "Cartsel: error 100 (read past end of file) on '" +
-                                                       std::string(RomDir.View()) + "MIDDLE.GB'");
+        const RunEnd end = Scan();
+        ASSERT_TRUE(end.ExitCode);
+        EXPECT_EQ(end.ExitCode, 100);
+        EXPECT_EQ(end.Report, "Cartsel: error 100 (read past end of file) on '" + std::string(RomDir.View()) +
+                                  "MIDDLE.GB'");
         EXPECT_EQ(EntryCount, 0);  // no partial catalogue
     }
 }
@@ -279,11 +277,10 @@ TEST_F(ScanTest, FileTooShortForTheHeaderEndsTheRunWithError100) {
 TEST_F(ScanTest, DirectoryNamedLikeACartridgeEndsTheRunWithItsError) {
     Add("ALPHA.GB", {"ALPHA"});
     std::filesystem::create_directory(roms / "X.GB");
-    const std::optional<EndOfRun> end = Scan();
-    ASSERT_TRUE(end);
-    EXPECT_EQ(end->ExitCode, 5);
-    EXPECT_EQ(std::string(end->Report.View()),
-              "Cartsel: error 5 (access denied) on '" + std::string(RomDir.View()) + "X.GB'");
+    const RunEnd end = Scan();
+    ASSERT_TRUE(end.ExitCode);
+    EXPECT_EQ(end.ExitCode, 5);
+    EXPECT_EQ(end.Report, "Cartsel: error 5 (access denied) on '" + std::string(RomDir.View()) + "X.GB'");
     EXPECT_EQ(EntryCount, 0);
 }
 
@@ -302,10 +299,10 @@ TEST_F(ScanTest, NothingToReadIsFatalErrorSix) {
         StartConsole();
         ClearScreen();
 
-        const std::optional<EndOfRun> end = Scan();
-        ASSERT_TRUE(end);
-        EXPECT_EQ(end->ExitCode, 3);
-        EXPECT_TRUE(end->Report.Empty());
+        const RunEnd end = Scan();
+        ASSERT_TRUE(end.ExitCode);
+        EXPECT_EQ(end.ExitCode, ExitReport);
+        EXPECT_TRUE(end.Report.empty());
         EXPECT_TRUE(ScreenShows("There aren't any cartridge-files (.gb) found in the current directory."));
     }
 }

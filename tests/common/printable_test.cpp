@@ -30,3 +30,21 @@ TEST(PrintableTextTest, EveryControlATerminalCouldActOnIsShownAsAQuestionMark) {
         EXPECT_EQ(PrintableText(name), shown);
     }
 }
+
+// The whole C1 row, U+0080 to U+009F, in UTF-8 and as single bytes, up to its last control: each is one
+// "?". The first character after it, U+00A0, is a letter again.
+TEST(PrintableTextTest, EachOfTheC1ControlsIsOneQuestionMark) {
+    constexpr unsigned FirstC1 = 0x80;
+    constexpr unsigned LastC1 = 0x9F;
+    for (unsigned control = FirstC1; control <= LastC1; ++control) {
+        const char second = static_cast<char>(control);
+        SCOPED_TRACE(control);
+        EXPECT_EQ(PrintableText(std::string{'a', '\xc2', second, 'b'}), "a?b");
+        EXPECT_EQ(PrintableText(std::string{'a', second, 'b'}), "a?b");
+        EXPECT_EQ(PrintableText(std::string{'\xc2', second}), "?");
+    }
+    EXPECT_EQ(PrintableText("a\xc2\xa0"
+                            "b"),
+              "a\xc2\xa0"
+              "b");
+}

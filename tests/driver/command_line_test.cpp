@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "common/settings.h"
 #include "host/dos.h"
 #include "screen/console.h"
@@ -63,12 +64,9 @@ class CommandLine : public ::testing::Test {
         EmuPath.Clear();
         RomDir.Clear();
         StartConsole();
-        try {
-            ReadCommandLine();
-            return Outcome::Returned;
-        } catch (const EndOfRun& end) {
-            EXPECT_EQ(end.ExitCode, 3);
-        }
+        const std::optional<int> ended = RunToEnd(ReadCommandLine).ExitCode;
+        if (!ended) return Outcome::Returned;
+        EXPECT_EQ(ended, ExitReport);
         if (ScreenRowText(2) == "Cartavo CommandlineParameter Help") return Outcome::Help;
         if (ScreenRowText(3) == "The Cartavo batchfile has been created." && dir_.Exists("bin/CARTGO.BAT")) {
             return Outcome::BatchWritten;

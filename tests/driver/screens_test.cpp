@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "host/dos.h"
 #include "host/scripted/scripted_console.h"
 #include "screen/console.h"
@@ -38,7 +39,7 @@ bool AllCellsHave(std::uint8_t attribute) {
 
 TEST(HelpScreen, ShowsTheParametersInTheStartColoursAndEnds) {
     StartWithForeignColours();
-    EXPECT_EQ(ExitCodeOfRun(ShowHelp), 3);
+    EXPECT_EQ(RunToEnd(ShowHelp).ExitCode, ExitReport);
     EXPECT_EQ(ScreenRowTexts(), HelpScreen);
     EXPECT_TRUE(AllCellsHave(StartAttribute));
     const ScriptedCursor cursor = CursorState();
@@ -64,7 +65,7 @@ TEST(FatalErrorScreen, EachCodeInLightGreyOnBlack) {
     for (const FatalCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.Code));
         StartWithForeignColours();
-        EXPECT_EQ(ExitCodeOfRun([&] { FatalError(c.Code); }), 3);
+        EXPECT_EQ(RunToEnd([&] { FatalError(c.Code); }).ExitCode, ExitReport);
         // The title's trailing blank is a blank cell like the rest of the row.
         std::vector<std::string> expected = {"", "Critical Cartavo Error! :", ""};
         expected.insert(expected.end(), c.Message.begin(), c.Message.end());

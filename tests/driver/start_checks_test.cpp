@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.h"
+#include "driver/command_line.h"
 #include "driver/driver.h"
 #include "host/dos.h"
 #include "host/scripted/scripted_console.h"
@@ -93,9 +95,9 @@ TEST_F(StartChecks, ValuesLongerThanTheirCapacityEndTheRunBeforeAnyList) {
     WriteCartridge(parent / "parent.gb", {"PARENT"});
     WriteCartridge(parent / "child" / "child.gb", {"CHILD"});
     fs::copy_file(dir_ / "work" / "gb97.exe", parent / "child" / "gb97.exe");
-    const std::size_t separators = 240 - parent.string().size();
+    const std::size_t separators = ParamValueCapacity - parent.string().size();
     const std::string longChild = parent.string() + std::string(separators, '/') + "child";
-    ASSERT_GT(longChild.size(), 240u);
+    ASSERT_GT(longChild.size(), ParamValueCapacity);
     struct LongCase {
         const char* Name;
         std::string Word;
@@ -107,16 +109,16 @@ TEST_F(StartChecks, ValuesLongerThanTheirCapacityEndTheRunBeforeAnyList) {
     for (const LongCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const Outcome outcome = Visit({c.Word});
-        EXPECT_EQ(outcome.ExitCode, 3);
+        EXPECT_EQ(outcome.ExitCode, ExitReport);
         EXPECT_FALSE(outcome.Listed) << BrowserMessage;
         EXPECT_EQ(outcome.Report,
                   std::string("Cartsel: the value of -") + c.Name + ": is longer than 240 characters");
     }
     // At 240 characters the value is taken whole.
     const std::string fits = parent.string() + std::string(separators - 5, '/') + "child";
-    ASSERT_EQ(fits.size(), 235u + 5u);
+    ASSERT_EQ(fits.size(), ParamValueCapacity);
     const Outcome outcome = Visit({"-RomDir:" + fits});
-    EXPECT_EQ(outcome.ExitCode, 2) << outcome.Report;
+    EXPECT_EQ(outcome.ExitCode, ExitFinish) << outcome.Report;
     EXPECT_NE(BrowserScreen.find("CHILD.GB"), std::string::npos) << BrowserScreen;
     EXPECT_EQ(BrowserScreen.find("PARENT.GB"), std::string::npos) << BrowserScreen;
 }
@@ -129,7 +131,7 @@ TEST_F(StartChecks, AProgramFolderTooDeepForADosPathEndsTheRunAndWritesNothing) 
     fs::create_directories(deep);
     const std::set<std::string> before = Tree(dir_.Path());
     const Outcome outcome = Visit((deep / "cartsel").string(), {}, false);
-    EXPECT_EQ(outcome.ExitCode, 3);
+    EXPECT_EQ(outcome.ExitCode, ExitReport);
     EXPECT_FALSE(outcome.Listed);
     EXPECT_NE(outcome.Report.find("too deep"), std::string::npos) << outcome.Report;
     EXPECT_EQ(Tree(dir_.Path()), before);
@@ -155,21 +157,21 @@ TEST_F(StartChecks, TypedTildeAndSearchPathEmulatorsAreFound) {
         int ExitCode;
     };
     const FoundCase cases[] = {
-        {"bare name on PATH", {"-Emu:mgba"}, 2},
-        {"bare name on PATH, typed in capitals", {"-Emu:MGBA"}, 2},
-        {"bare name neither here nor on PATH", {"-Emu:nosuch"}, 3},
-        {"not executable on PATH", {"-Emu:notrun"}, 3},
-        {"only in a relative folder of PATH", {"-Emu:relemu"}, 3},
-        {"a name with a folder is not looked for on PATH", {"-Emu:./mgba"}, 3},
-        {"typed spelling before its capitals", {"-Emu:" + (dir_ / "emus" / "mgba").string()}, 2},
-        {"~ in RomDir", {"-RomDir:~/roms"}, 2},
-        {"~\\ in RomDir", {"-RomDir:~\\roms"}, 2},
+        {"bare name on PATH", {"-Emu:mgba"}, ExitFinish},
+        {"bare name on PATH, typed in capitals", {"-Emu:MGBA"}, ExitFinish},
+        {"bare name neither here nor on PATH", {"-Emu:nosuch"}, ExitReport},
+        {"not executable on PATH", {"-Emu:notrun"}, ExitReport},
+        {"only in a relative folder of PATH", {"-Emu:relemu"}, ExitReport},
+        {"a name with a folder is not looked for on PATH", {"-Emu:./mgba"}, ExitReport},
+        {"typed spelling before its capitals", {"-Emu:" + (dir_ / "emus" / "mgba").string()}, ExitFinish},
+        {"~ in RomDir", {"-RomDir:~/roms"}, ExitFinish},
+        {"~\\ in RomDir", {"-RomDir:~\\roms"}, ExitFinish},
     };
     for (const FoundCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const Outcome outcome = Visit(c.Words);
         EXPECT_EQ(outcome.ExitCode, c.ExitCode) << outcome.Report;
-        EXPECT_EQ(outcome.Listed, c.ExitCode == 2);
+        EXPECT_EQ(outcome.Listed, c.ExitCode == ExitFinish);
     }
 }
 
@@ -185,9 +187,9 @@ TEST_F(StartChecks, FoldersOfAnySizeAreSeenWhole) {
     dir_.Write("big/mgba", "emulator");
     WriteCartridge(big / "zelda.gb", {"ZELDA"});
     Outcome outcome = Visit({"-Emu:" + (big / "mgba").string()});
-    EXPECT_EQ(outcome.ExitCode, 2) << outcome.Report;
+    EXPECT_EQ(outcome.ExitCode, ExitFinish) << outcome.Report;
     outcome = Visit({"-RomDir:" + big.string()});
-    EXPECT_EQ(outcome.ExitCode, 2) << outcome.Report;
+    EXPECT_EQ(outcome.ExitCode, ExitFinish) << outcome.Report;
     EXPECT_NE(BrowserMessage.find("1 cartridge-files read."), std::string::npos) << BrowserMessage;
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/exit_codes.h"
 #include "tests/e2e/notice_file.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/test_support.h"
@@ -65,7 +66,7 @@ TEST_F(EndOfRun, EscInsideTheLoopLeavesAClearedTerminal) {
     ASSERT_TRUE(WaitForNotices(Notices(), 2)) << session.Capture();
     ASSERT_TRUE(session.WaitForText(BrowserShown)) << session.Capture();
     session.SendKeys({"Escape"});
-    ASSERT_EQ(session.WaitForExit(), 2) << session.Capture();
+    ASSERT_EQ(session.WaitForExit(), ExitFinish) << session.Capture();
     EXPECT_EQ(session.Capture(), "");
     EXPECT_EQ(session.TerminalModesAfter(), session.TerminalModesBefore());
 }
@@ -80,7 +81,7 @@ TEST_F(EndOfRun, EscLeavesAClearedTerminalWithThePromptAtTheTop) {
                             Options(term));
         ASSERT_TRUE(WaitForNotices(Notices(), 1)) << session.Capture();
         session.SendKeys({"Escape"});
-        ASSERT_EQ(session.WaitForExit(), 2) << session.Capture();
+        ASSERT_EQ(session.WaitForExit(), ExitFinish) << session.Capture();
         EXPECT_EQ(session.Capture(), "");
         const PaneCursor cursor = session.Cursor();
         EXPECT_EQ(cursor.Visible, 1);
@@ -98,7 +99,7 @@ TEST_F(EndOfRun, ThePromptComesWhereTheFinalScreensCursorStands) {
         SCOPED_TRACE(term);
         {
             TmuxSession help({Program(), "/?"}, Options(term));
-            ASSERT_EQ(help.WaitForExit(), 3) << help.Capture();
+            ASSERT_EQ(help.WaitForExit(), ExitReport) << help.Capture();
             for (std::size_t row = 0; row < expected::HelpRows.size(); ++row)
                 EXPECT_EQ(help.Row(static_cast<int>(row) + 1), expected::HelpRows[row]) << "row " << row + 1;
             const PaneCursor cursor = help.Cursor();
@@ -110,7 +111,7 @@ TEST_F(EndOfRun, ThePromptComesWhereTheFinalScreensCursorStands) {
         {
             fs::rename(Work() / "gb97.exe", Work() / "gb97.old");
             TmuxSession fatal({Program()}, Options(term));
-            ASSERT_EQ(fatal.WaitForExit(), 3) << fatal.Capture();
+            ASSERT_EQ(fatal.WaitForExit(), ExitReport) << fatal.Capture();
             EXPECT_EQ(fatal.Row(2), "Critical Cartavo Error! :");
             const PaneCursor cursor = fatal.Cursor();
             EXPECT_EQ(cursor.Visible, 1);

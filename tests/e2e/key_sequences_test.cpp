@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/exit_codes.h"
 #include "tests/e2e/notice_file.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
@@ -184,7 +185,7 @@ TEST(KeySequencesInTheMenu, CtrlLeftLeavesTheRenameFieldAsItWas) {
     ASSERT_TRUE(menu.WaitForText("renamed to 'NEW.GB'")) << menu.Capture();
     EXPECT_EQ(dir.Read("work/NEW.GB"), image);
     menu.SendKeys({"Escape"});
-    EXPECT_EQ(menu.WaitForExit(), 2) << menu.Capture();
+    EXPECT_EQ(menu.WaitForExit(), ExitFinish) << menu.Capture();
 }
 
 // A terminal that a crashed program left in the kitty keyboard protocol: its report of Esc leaves the

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/exit_codes.h"
 #include "tests/e2e/notice_file.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
@@ -286,7 +287,7 @@ TEST_P(TerminalTest, AClearedScreenPrintsNothingAtTheEnd) {
 TEST_P(TerminalTest, CtrlCEndsTheRunWith255AndRestoresTheTerminal) {
     auto probe = StartProbe();
     probe->SendKeys({"C-c"});
-    ASSERT_EQ(probe->WaitForExit(), 255);
+    ASSERT_EQ(probe->WaitForExit(), ExitBreak);
     EXPECT_EQ(probe->TerminalModesAfter(), probe->TerminalModesBefore());
     EXPECT_EQ(PaneModes(*probe), SaneModes);
 }
@@ -297,7 +298,7 @@ TEST_P(TerminalTest, CtrlCDuringLongWorkEndsTheRunAndTheProgressIsShownLive) {
     // No key is read while the work goes on: the progress line must be shown all the same.
     ASSERT_TRUE(probe->WaitForText("WORK  1", std::chrono::seconds(2))) << probe->Capture();
     probe->TypeAhead({"C-c"});
-    ASSERT_EQ(probe->WaitForExit(std::chrono::milliseconds(1500)), 255);
+    ASSERT_EQ(probe->WaitForExit(std::chrono::milliseconds(1500)), ExitBreak);
     EXPECT_EQ(probe->Capture().find("WORK DONE"), std::string::npos);
     EXPECT_EQ(probe->TerminalModesAfter(), probe->TerminalModesBefore());
 }
@@ -306,7 +307,7 @@ TEST_P(TerminalTest, SignalsFromOutsideEndTheRunWith255) {
     for (int signalNumber : {SIGTERM, SIGINT, SIGQUIT}) {
         auto probe = StartProbe();
         ASSERT_TRUE(probe->Signal(signalNumber));
-        ASSERT_EQ(probe->WaitForExit(), 255) << signalNumber;
+        ASSERT_EQ(probe->WaitForExit(), ExitBreak) << signalNumber;
         EXPECT_EQ(probe->TerminalModesAfter(), probe->TerminalModesBefore()) << signalNumber;
         EXPECT_EQ(PaneModes(*probe), SaneModes) << signalNumber;
         EXPECT_EQ(probe->Row(1), "KEY PROBE") << signalNumber;
@@ -316,7 +317,7 @@ TEST_P(TerminalTest, SignalsFromOutsideEndTheRunWith255) {
 TEST_P(TerminalTest, AfterAHangupTheRunEndsQuietly) {
     auto probe = StartProbe();
     ASSERT_TRUE(probe->Signal(SIGHUP));
-    ASSERT_EQ(probe->WaitForExit(), 255);
+    ASSERT_EQ(probe->WaitForExit(), ExitBreak);
     EXPECT_EQ(probe->Capture(), "");
 }
 
@@ -377,7 +378,7 @@ class PlainLocaleTest : public ::testing::Test {
         std::filesystem::copy_file(CartselPath, Program());
         // The first start writes the loop batch file beside the program and ends.
         TmuxSession first({Program()}, Options());
-        ASSERT_EQ(first.WaitForExit(), 3) << first.Capture();
+        ASSERT_EQ(first.WaitForExit(), ExitReport) << first.Capture();
     }
 
     TmuxOptions Options() const {
@@ -444,8 +445,8 @@ TEST_F(PlainLocaleTest, TheMenuShowsItsFramesInSingleLinesAndNoQuestionMarks) {
 TEST_F(PlainLocaleTest, TheHelpIsLeftAboveThePromptAsUnderUtf8) {
     TmuxSession utf8({Program(), "/?"}, Options());
     TmuxSession plain({Program(), "/?"}, PlainLocale(Options()));
-    ASSERT_EQ(utf8.WaitForExit(), 3);
-    ASSERT_EQ(plain.WaitForExit(), 3);
+    ASSERT_EQ(utf8.WaitForExit(), ExitReport);
+    ASSERT_EQ(plain.WaitForExit(), ExitReport);
     EXPECT_EQ(plain.Row(2), "Cartavo CommandlineParameter Help");
     EXPECT_EQ(plain.Capture(), utf8.Capture());
     EXPECT_EQ(plain.TerminalModesAfter(), plain.TerminalModesBefore());

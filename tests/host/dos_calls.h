@@ -11,6 +11,7 @@
 
 #include "host/dos.h"
 #include "host/posix/dos_names.h"
+#include "tests/support/test_support.h"
 
 constexpr std::uint8_t OrdinaryFiles = AttrReadOnly | AttrArchive;
 
@@ -23,20 +24,6 @@ inline std::vector<std::string> Search(const std::string& pattern, std::uint8_t 
         names.emplace_back(search.Name.View());
     }
     return names;
-}
-
-struct RunEnd {
-    int code = -1;  // -1: the body returned
-    std::string report;
-};
-
-inline RunEnd EndOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const EndOfRun& end) {
-        return {end.ExitCode, std::string(end.Report.View())};
-    }
-    return {};
 }
 
 // The first count bytes of the file, opened by its DOS path.
@@ -60,7 +47,7 @@ inline std::string ReadByDosName(const std::string& dosPath) {
     std::string bytes;
     for (;;) {
         std::uint8_t byte = 0;
-        if (EndOf([&] { byte = ByteRead(file); }).code != -1) break;
+        if (RunToEnd([&] { byte = ByteRead(file); }).ExitCode) break;
         bytes += static_cast<char>(byte);
     }
     SetFileMode(2);

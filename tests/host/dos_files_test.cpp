@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "host/dos.h"
 #include "host/posix/dos_host.h"
 #include "host/posix/host_path.h"
@@ -226,7 +227,7 @@ TEST_F(DosFiles, EntriesDosCannotSeeAreInvisible) {
     EXPECT_EQ(GetFileAttributes(DosPath("FIFO.GB"), attribute), DosFileNotFound);
     EXPECT_EQ(GetFileAttributes(DosPath("DANGLING.GB"), attribute), DosFileNotFound);
     SetFileMode(0);
-    EXPECT_EQ(EndOf([] { ReadByDosName("fifo.gb", 1); }).code, DosFileNotFound);
+    EXPECT_EQ(RunToEnd([] { ReadByDosName("fifo.gb", 1); }).ExitCode, DosFileNotFound);
 }
 
 TEST_F(DosFiles, SearchStatusTellsMissingDirectoryFromNoMatch) {
@@ -373,12 +374,12 @@ TEST(DosParams, WordZeroIsTheProgramInDosFormAndWordsStayAsGiven) {
 }
 
 TEST(DosParams, TheEndsOfARunCarryTheirCodeAndReport) {
-    EXPECT_EQ(EndOf([] { ExitProgram(2); }).code, 2);
-    EXPECT_EQ(EndOf([] { ExitProgram(2); }).report, "");
-    const RunEnd failed = EndOf([] { CheckedFailure(DosAccessDenied, "ROMS\\TETRIS.GB"); });
-    EXPECT_EQ(failed.code, 5);
-    EXPECT_EQ(failed.report, "Cartsel: error 5 (access denied) on 'ROMS\\TETRIS.GB'");
-    EXPECT_EQ(EndOf([] { CheckedFailure(DosWriteError, "TmpBatch.Bat"); }).report,
+    EXPECT_EQ(RunToEnd([] { ExitProgram(2); }).ExitCode, 2);
+    EXPECT_EQ(RunToEnd([] { ExitProgram(2); }).Report, "");
+    const RunEnd failed = RunToEnd([] { CheckedFailure(DosAccessDenied, "ROMS\\TETRIS.GB"); });
+    EXPECT_EQ(failed.ExitCode, 5);
+    EXPECT_EQ(failed.Report, "Cartsel: error 5 (access denied) on 'ROMS\\TETRIS.GB'");
+    EXPECT_EQ(RunToEnd([] { CheckedFailure(DosWriteError, "TmpBatch.Bat"); }).Report,
               "Cartsel: error 101 (write error) on 'TmpBatch.Bat'");
 }
 
@@ -497,14 +498,14 @@ TEST_F(DosFiles, AReadPastTheEndEndsTheRunWith100) {
     const int descriptors = OpenDescriptors();
     SetFileMode(0);
     ByteInput file;
-    const RunEnd end = EndOf([&] {
+    const RunEnd end = RunToEnd([&] {
         ByteOpen(file, DosPath("SHORT.GB"));
         ByteSeek(file, 0x14A);
         ByteRead(file);  // byte 330, the last one
         ByteRead(file);
     });
-    EXPECT_EQ(end.code, 100);
-    EXPECT_EQ(end.report, "Cartsel: error 100 (read past end of file) on 'SHORT.GB'");
+    EXPECT_EQ(end.ExitCode, 100);
+    EXPECT_EQ(end.Report, "Cartsel: error 100 (read past end of file) on 'SHORT.GB'");
     EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
@@ -532,13 +533,13 @@ TEST_F(DosFiles, OpenRulesOfDosHoldEvenForRoot) {
     for (const auto& c : cases) {
         SetFileMode(c.mode);
         ByteInput byteFile;
-        const RunEnd end = EndOf([&] {
+        const RunEnd end = RunToEnd([&] {
             ByteOpen(byteFile, DosPath(c.path));
             ByteClose(byteFile);
         });
-        EXPECT_EQ(end.code, c.code) << c.path << " in mode " << int(c.mode);
+        EXPECT_EQ(end.ExitCode.value_or(-1), c.code) << c.path << " in mode " << int(c.mode);
         if (c.code > 0) {
-            EXPECT_NE(end.report.find(std::string("on '") + c.path + "'"), std::string::npos) << end.report;
+            EXPECT_NE(end.Report.find(std::string("on '") + c.path + "'"), std::string::npos) << end.Report;
         }
         BlockInput blockFile;
         const std::uint8_t status = BlockOpen(blockFile, DosPath(c.path));
@@ -554,11 +555,11 @@ TEST_F(DosFiles, ARecordLeftFromAnEndedRunTouchesNoForeignDescriptor) {
     dir.Write("tetris.gb", Cartridge(400));
     static ByteInput kept;
     SetFileMode(0);
-    EXPECT_EQ(EndOf([] {
+    EXPECT_EQ(RunToEnd([] {
                   ByteOpen(kept, DosPath("TETRIS.GB"));
-                  ExitProgram(255);
-              }).code,
-              255);
+                  ExitProgram(ExitBreak);
+              }).ExitCode,
+              ExitBreak);
     SetCommandLine("/opt/cartavo/cartsel", 0, nullptr);
     const int foreign = open("/dev/null", O_RDONLY);
     ASSERT_EQ(foreign, kept.Handle);  // the lowest free number comes back
@@ -683,9 +684,9 @@ TEST_F(DosFiles, FailingTextOutputIsCheckedAndLeavesTheOldFileAsItWas) {
         {"FOLDER.BAT", DosAccessDenied},
     };
     for (const auto& c : cases) {
-        const RunEnd end = EndOf([&] { WriteText(c.path, {"new"}); });
-        EXPECT_EQ(end.code, c.code) << c.path;
-        EXPECT_EQ(end.report, "Cartsel: error " + std::to_string(c.code) + " (" +
+        const RunEnd end = RunToEnd([&] { WriteText(c.path, {"new"}); });
+        EXPECT_EQ(end.ExitCode, c.code) << c.path;
+        EXPECT_EQ(end.Report, "Cartsel: error " + std::to_string(c.code) + " (" +
                                   (c.code == 3 ? "path not found" : "access denied") + ") on '" + c.path +
                                   "'");
     }
@@ -697,12 +698,12 @@ TEST_F(DosFiles, ARunEndedInTheMiddleOfTextOutputLeavesTheOldFile) {
     dir.Write("TMPBATCH.BAT", "old\r\n");
     const int descriptors = OpenDescriptors();
     TextOutput file;
-    const RunEnd end = EndOf([&] {
+    const RunEnd end = RunToEnd([&] {
         TextRewrite(file, DosPath("TmpBatch.Bat"));
         TextWriteLine(file, "half");
-        ExitProgram(255);
+        ExitProgram(ExitBreak);
     });
-    EXPECT_EQ(end.code, 255);
+    EXPECT_EQ(end.ExitCode, ExitBreak);
     EXPECT_EQ(dir.Read("TMPBATCH.BAT"), "old\r\n");
     EXPECT_EQ(HostNames(dir.Path()), (std::set<std::string>{"TMPBATCH.BAT"}));
     EXPECT_EQ(OpenDescriptors(), descriptors);
@@ -713,8 +714,8 @@ TEST_F(DosFiles, ARunEndedInTheMiddleOfTextOutputLeavesTheOldFile) {
 TEST_F(DosFiles, DeleteRemovesTheFileItsDosNameLeadsTo) {
     dir.Write("Super Mario Land (World).gb", "");
     dir.Write("tetris.gb", "");
-    EXPECT_EQ(EndOf([] { DeleteFile(DosPath("SUPE~DLH.GB")); }).code, -1);
-    EXPECT_EQ(EndOf([] { DeleteFile(DosPath("TETRIS.GB")); }).code, -1);
+    EXPECT_EQ(RunToEnd([] { DeleteFile(DosPath("SUPE~DLH.GB")); }).ExitCode, std::nullopt);
+    EXPECT_EQ(RunToEnd([] { DeleteFile(DosPath("TETRIS.GB")); }).ExitCode, std::nullopt);
     EXPECT_TRUE(HostNames(dir.Path()).empty());
 }
 
@@ -732,7 +733,7 @@ TEST_F(DosFiles, DeleteRefusesWhatDosWouldRefuse) {
         {"NODIR\\X.GB", DosPathNotFound},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(EndOf([&] { DeleteFile(DosPath(c.path)); }).code, c.code) << c.path;
+        EXPECT_EQ(RunToEnd([&] { DeleteFile(DosPath(c.path)); }).ExitCode, c.code) << c.path;
     EXPECT_EQ(dir.Read("ro.gb"), "keep");
     EXPECT_TRUE(fs::is_directory(dir / "folder.gb"));
 }
@@ -755,8 +756,8 @@ TEST_F(DosFiles, RenameNeverReplacesAnotherEntry) {
         room.Write("Super Mario Land (World).gb", "s");
         fs::create_directory(room / "folder");
         const std::string prefix = room.Path().string() + "/";
-        const RunEnd end = EndOf([&] { RenameFile(DosPath(prefix + "A.GB"), DosPath(prefix + target)); });
-        EXPECT_EQ(end.code, DosAccessDenied) << target;
+        const RunEnd end = RunToEnd([&] { RenameFile(DosPath(prefix + "A.GB"), DosPath(prefix + target)); });
+        EXPECT_EQ(end.ExitCode, DosAccessDenied) << target;
         EXPECT_EQ(room.Read("a.gb"), "a");
         EXPECT_EQ(room.Read("b.gb"), "b");
         EXPECT_EQ(room.Read("Super Mario Land (World).gb"), "s");
@@ -781,9 +782,11 @@ TEST_F(DosFiles, RenameRefusesAReadOnlyOrMissingFile) {
     dir.Write("ro.gb", "r");
     dir.Write("w.gb", "w");
     fs::permissions(dir / "ro.gb", fs::perms::owner_read);
-    EXPECT_EQ(EndOf([] { RenameFile(DosPath("RO.GB"), DosPath("NEW.GB")); }).code, DosAccessDenied);
-    EXPECT_EQ(EndOf([] { RenameFile(DosPath("MISSING.GB"), DosPath("NEW.GB")); }).code, DosFileNotFound);
-    EXPECT_EQ(EndOf([] { RenameFile(DosPath("W.GB"), DosPath("NODIR\\NEW.GB")); }).code, DosPathNotFound);
+    EXPECT_EQ(RunToEnd([] { RenameFile(DosPath("RO.GB"), DosPath("NEW.GB")); }).ExitCode, DosAccessDenied);
+    EXPECT_EQ(RunToEnd([] { RenameFile(DosPath("MISSING.GB"), DosPath("NEW.GB")); }).ExitCode,
+              DosFileNotFound);
+    EXPECT_EQ(RunToEnd([] { RenameFile(DosPath("W.GB"), DosPath("NODIR\\NEW.GB")); }).ExitCode,
+              DosPathNotFound);
     EXPECT_EQ(HostNames(dir.Path()), (std::set<std::string>{"ro.gb", "w.gb"}));
 }
 
@@ -798,7 +801,7 @@ TEST_F(DosFiles, ServicesSeeChangesMadeByOthersSinceTheLastListing) {
     // A shown name keeps its file: once that has gone, a new file of the name is not taken for it.
     fs::remove(dir / "a.gb");
     dir.Write("A.GB", "A");
-    EXPECT_EQ(EndOf([] { ReadByDosName("a.gb", 1); }).code, DosFileNotFound);
+    EXPECT_EQ(RunToEnd([] { ReadByDosName("a.gb", 1); }).ExitCode, DosFileNotFound);
 }
 
 }  // namespace

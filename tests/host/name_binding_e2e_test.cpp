@@ -12,9 +12,9 @@
 #include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "host/dos.h"
 #include "tests/host/dos_calls.h"
 #include "tests/support/screen_layout.h"
@@ -144,10 +144,8 @@ class AliasLoop : public ::testing::Test {
     static void Press(TmuxSession& session, const std::string& key) {
         const std::string before = session.CaptureWithEscapes();
         session.SendKeys({key});
-        const auto deadline = std::chrono::steady_clock::now() + TmuxSession::DefaultTimeout;
-        while (session.CaptureWithEscapes() == before && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_NE(session.CaptureWithEscapes(), before) << "no effect of " << key;
+        ASSERT_TRUE(Eventually([&] { return session.CaptureWithEscapes() != before; }))
+            << "no effect of " << key;
     }
 
     // Moves the bar forward to the entry at the position (not before the current one).
@@ -284,7 +282,7 @@ TEST_F(AliasLoop, DeletionsAtRandomAndLaunchesActOnTheFilesShownAmongThreeHundre
     }
     NewVisit(session, std::to_string(300 - deleted.size()) + " cartridge-files read.");
     session.SendKeys({"Escape"});
-    EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
+    EXPECT_EQ(session.WaitForExit(), ExitFinish) << session.Capture();
     EXPECT_EQ(Cartridges(), Remaining(deleted));
 }
 
@@ -327,7 +325,7 @@ TEST_F(AliasLoop, ARenameToANameWithAPercentLaunchesThatCartridge) {
     EXPECT_EQ(ReadWholeFile(roms / "TmpBatch.Bat").find('%'), std::string::npos);
     NewVisit(session, "3 cartridge-files read.");
     session.SendKeys({"Escape"});
-    EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
+    EXPECT_EQ(session.WaitForExit(), ExitFinish) << session.Capture();
 }
 
 TEST_F(AliasLoop, ATwinInCapitalsThatAppearsLaterIsNotTheOneDeleted) {
@@ -350,7 +348,7 @@ TEST_F(AliasLoop, ATwinInCapitalsThatAppearsLaterIsNotTheOneDeleted) {
     EXPECT_EQ(TitleOf(roms / Launches().back()), "ZELDA");
     NewVisit(session, "2 cartridge-files read.");
     session.SendKeys({"Escape"});
-    EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
+    EXPECT_EQ(session.WaitForExit(), ExitFinish) << session.Capture();
 }
 
 }  // namespace

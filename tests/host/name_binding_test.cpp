@@ -132,7 +132,7 @@ TEST_F(NameBinding, EveryServiceActsOnTheFileTheSearchShowed) {
         for (const std::string& name : Search("*.GB", OrdinaryFiles))
             shown[ReadByDosName(name)] = name;
         ASSERT_EQ(shown.size(), c.Files.size());
-        EXPECT_EQ(EndOf([&] { c.After(roms.Path(), shown); }).code, c.ExitCode);
+        EXPECT_EQ(RunToEnd([&] { c.After(roms.Path(), shown); }).ExitCode.value_or(-1), c.ExitCode);
         EXPECT_EQ(FilesIn(roms.Path()), c.Expected);
     }
 }
@@ -276,7 +276,7 @@ TEST_F(NameBinding, ReportsShowEveryControlByteAsAQuestionMark) {
     };
     for (const ReportCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::string report = EndOf([&] { CheckedFailure(DosFileNotFound, c.Path); }).report;
+        const std::string report = RunToEnd([&] { CheckedFailure(DosFileNotFound, c.Path); }).Report;
         EXPECT_EQ(report, "Cartsel: error 2 (file not found) on '" + c.Shown + "'");
     }
 }

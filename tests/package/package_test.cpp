@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
 
@@ -142,7 +143,7 @@ TEST_F(PackageTest, TheUnpackedLoopPlaysADemoCartridgeAndEnds) {
 
     ASSERT_TRUE(session.WaitForText(counted)) << session.Capture();
     session.SendKeys({"Escape"});
-    EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
+    EXPECT_EQ(session.WaitForExit(), ExitFinish) << session.Capture();
     EXPECT_EQ(session.TerminalModesBefore(), session.TerminalModesAfter());
     EXPECT_EQ(SortedNames(root / "usr/lib/cartavo"), programs) << "nothing written beside the programs";
     EXPECT_TRUE(fs::exists(demo / "TmpBatch.Bat"));

@@ -14,6 +14,7 @@
 
 #include "browser/browser.h"
 #include "catalogue/catalogue.h"
+#include "common/exit_codes.h"
 #include "common/settings.h"
 #include "driver/driver.h"
 #include "host/dos.h"
@@ -176,7 +177,9 @@ constexpr int BrowserKeys = 10000;
 
 using proof::PrepareScan;
 
-// Runs the browser on the keys with the heap counted; the keys must end the browser themselves.
+// Runs the browser on the keys with the heap counted; the keys must end the browser themselves. The end
+// of a run is caught here rather than by RunToEnd, whose report is a string: an allocation that would
+// count against the program's code.
 void ExpectBrowserAllocatesNothing(const std::vector<RawKey>& keys) {
     SetKeyScript(keys.data(), keys.size());
     StartCounting();
@@ -320,8 +323,8 @@ TEST(HeapUse, WholeVisitsAllocateNothing) {
     // Each run ends by throwing its end-of-run value, whose exception object the C++ runtime allocates.
     EXPECT_LE(use.EndOfRunValues, 2u);
     EXPECT_EQ(use.Allocations - use.EndOfRunValues, 0u);
-    EXPECT_EQ(firstExit, 3) << "the first run writes CARTGO.BAT";
-    EXPECT_EQ(secondExit, 1) << LastReport().View();
+    EXPECT_EQ(firstExit, ExitReport) << "the first run writes CARTGO.BAT";
+    EXPECT_EQ(secondExit, ExitPlay) << LastReport().View();
     EXPECT_TRUE(std::filesystem::exists(roms / "TmpBatch.Bat"));
 }
 

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "catalogue/catalogue.h"
+#include "common/exit_codes.h"
 #include "common/settings.h"
 #include "screen/console.h"
 #include "tests/support/test_support.h"
@@ -92,7 +93,8 @@ std::filesystem::path InstallCartsel(const std::filesystem::path& directory, boo
         // The program writes its own loop batch file when it is missing beside it, and ends with 3.
         PtyProgram first({program.string()}, bin);
         const std::optional<int> status = first.WaitForExit(std::chrono::seconds(20));
-        if (status != 3) throw std::runtime_error("the first run of cartsel did not write CARTGO.BAT");
+        if (status != ExitReport)
+            throw std::runtime_error("the first run of cartsel did not write CARTGO.BAT");
         loopBatch = ReadWholeFile(bin / "CARTGO.BAT");
         if (loopBatch.empty()) throw std::runtime_error("no CARTGO.BAT beside cartsel after its first run");
     } else {
@@ -179,20 +181,23 @@ void PtyProgram::Type(std::string_view bytes) {
 }
 
 std::optional<int> PtyProgram::WaitForExit(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!status_) {
-        int status = 0;
-        const pid_t done = waitpid(pid_, &status, WNOHANG);
-        if (done == pid_) {
-            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            while (ReadSome(std::chrono::milliseconds(0))) {
+    // Reading while it waits, so a program that writes much never blocks on a full terminal; the read
+    // itself is the pause between looks.
+    constexpr std::chrono::milliseconds ReadWait{20};
+    Eventually(
+        [&] {
+            if (status_) return true;
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                while (ReadSome(std::chrono::milliseconds(0))) {
+                }
+                return true;
             }
-            break;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) break;
-        // Keep reading, so a program that writes much never blocks on a full terminal.
-        ReadSome(std::chrono::milliseconds(20));
-    }
+            ReadSome(ReadWait);
+            return false;
+        },
+        timeout, std::chrono::milliseconds(0));
     return status_;
 }
 

@@ -395,11 +395,10 @@ TEST_P(BrowserSoak, InvariantsHoldAfterEveryRandomKey) {
     SetKeyScript(nullptr, 0);
     SetKeyReadHook(NextKey);
 
-    try {
-        RunBrowser();
-    } catch (const EndOfRun& end) {
-        FAIL() << "the run ended with " << int(end.ExitCode) << " after " << soak.KeysGiven
-               << " keys: " << LastReport().View();
+    const RunEnd end = RunToEnd([] { RunBrowser(); });
+    if (end.ExitCode) {
+        FAIL() << "the run ended with " << *end.ExitCode << " after " << soak.KeysGiven
+               << " keys: " << end.Report;
     }
     SetKeyReadHook(nullptr);
 

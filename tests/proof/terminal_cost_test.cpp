@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "common/exit_codes.h"
 #include "tests/proof/proof_support.h"
 #include "tests/support/test_support.h"
 
@@ -36,7 +37,7 @@ TEST(TerminalCost, OneDownCostsLessThanATenthOfTheFirstFrame) {
     run.Type(PgDnKey);
     const std::string pageDown = run.ReadResponse(300ms, 5s);
     run.Type(EscKey);
-    EXPECT_EQ(run.WaitForExit(5s), std::optional<int>(2));
+    EXPECT_EQ(run.WaitForExit(5s), std::optional<int>(ExitFinish));
 
     std::cout << "bytes to the terminal: first frame " << frame.size() << ", Down " << down.size()
               << ", PgDn " << pageDown.size() << "\n";

@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,9 +20,11 @@
 #include "batch/launch_batch.h"
 #include "batch/loop_batch.h"
 #include "catalogue/catalogue.h"
+#include "common/exit_codes.h"
 #include "common/settings.h"
 #include "driver/command_line.h"
 #include "host/dos.h"
+#include "host/process.h"
 #include "screen/console.h"
 #include "tests/support/command_words.h"
 #include "tests/support/test_support.h"
@@ -46,6 +50,11 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
+// No run of these tests writes more than a few dozen lines: a run past the bound is a loop that does not
+// end. The test ends it as a user would (SIGTERM to the runner) and fails at once, instead of running into
+// ctest's timeout. The stand-ins bound their own starts the same way (stand_in.cpp).
+constexpr std::size_t ConsoleCallLimit = 500;
+
 struct LaunchCase;
 
 class RunnerTest : public ::testing::Test {
@@ -60,18 +69,26 @@ class RunnerTest : public ::testing::Test {
         unsetenv("RUNNER_MENU");
         unsetenv("RUNNER_STATUS");
         unsetenv("RUNNER_SIGNAL");
+        // The runner's own signal handling, as in cartgo, so that a loop past its bound can be ended.
+        StartRunnerSignals();
+        ResetRunnerEndRequest();
     }
-    void TearDown() override { umask(previousMask_); }
+    void TearDown() override {
+        // Between the tests, Ctrl+C and the other signals end the test binary again.
+        for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+            std::signal(signalNumber, SIG_DFL);
+        ResetRunnerEndRequest();
+        umask(previousMask_);
+    }
     mode_t previousMask_ = 0;
 
     // CARTGO.BAT beside bin/cartsel, written by the program's own writer.
     void WriteLoopBatchFile() {
         SetCommandLine((bin / "cartsel").string(), 0, nullptr);
         StartConsole();
-        try {
-            WriteLoopBatch();
-        } catch (const EndOfRun& end) {
-            ASSERT_EQ(end.ExitCode, 3) << end.Report.View();
+        const RunEnd end = RunToEnd(WriteLoopBatch);
+        if (end.ExitCode) {
+            ASSERT_EQ(end.ExitCode, ExitReport) << end.Report;
         }
         ASSERT_TRUE(fs::exists(bin / "CARTGO.BAT"));
     }
@@ -99,8 +116,14 @@ class RunnerTest : public ::testing::Test {
 
     RunnerConsole Console() const {
         const fs::path log = dir / "log";
-        const auto append = [log](std::string_view text) {
+        const auto calls = std::make_shared<std::size_t>(0);
+        const auto append = [log, calls](std::string_view text) {
             WriteWholeFile(log, ReadWholeFile(log) + std::string(text));
+            if (++*calls == ConsoleCallLimit) {
+                ADD_FAILURE() << "the run wrote " << ConsoleCallLimit
+                              << " times and goes on: its loop does not end";
+                raise(SIGTERM);
+            }
         };
         return RunnerConsole{
             append,
@@ -386,7 +409,7 @@ TEST_F(RunnerTest, TheLaunchFindsTheEmulatorAndTheFolderInTheSpellingTheUserType
         std::optional<int> ended;
         {
             InDirectory in(roms);
-            ended = ExitCodeOfRun([] { ReadCommandLine(); });
+            ended = RunToEnd([] { ReadCommandLine(); }).ExitCode;
         }
         if (ended) {
             GTEST_SKIP() << "the menu does not take these words yet (ended with " << *ended
@@ -616,7 +639,7 @@ TEST_F(RunnerTest, OnlyBatchFilesOfTheUserOrRootThatNoOneElseMayChangeAreRun) {
             const bool menuRan = transcript.find("run $DIR/bin/cartsel") != std::string::npos;
             const bool gameRan = transcript.find("run gb97 [tetris.gb]") != std::string::npos;
             if (c.Runs) {
-                EXPECT_EQ(WEXITSTATUS(waitStatus), 2) << transcript;
+                EXPECT_EQ(WEXITSTATUS(waitStatus), ExitFinish) << transcript;
                 EXPECT_TRUE(gameRan) << transcript;
             } else {
                 EXPECT_EQ(WEXITSTATUS(waitStatus), BatchRefusedStatus) << transcript;

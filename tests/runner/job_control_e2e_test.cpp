@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/exit_codes.h"
+#include "runner/batch_runner.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
 #include "tools/cartridge_image.h"
@@ -228,7 +230,7 @@ TEST_F(JobControlTest, ASignalToCartgoEndsTheRunningProgramAndThenCartgoLeavingN
         }
         ASSERT_NE(running, 0);
         ASSERT_TRUE(session.Signal(c.Signal));
-        EXPECT_EQ(session.WaitForExit(), 255) << session.Capture();
+        EXPECT_EQ(session.WaitForExit(), RunnerSignalledStatus) << session.Capture();
         EXPECT_TRUE(Eventually([&] { return Gone(running); })) << "process " << running << " left running";
         EXPECT_EQ(session.TerminalModesBefore(), session.TerminalModesAfter());
     }
@@ -267,7 +269,7 @@ TEST_F(JobControlTest, AFailedLaunchStaysOnTheScreenUntilEnter) {
         session.TypeAhead({"Enter"});
         ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
         session.SendKeys({"Escape"});
-        EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
+        EXPECT_EQ(session.WaitForExit(), ExitFinish) << session.Capture();
         EXPECT_EQ(session.TerminalModesBefore(), session.TerminalModesAfter());
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
 #include "tools/cartridge_image.h"
@@ -96,7 +97,7 @@ class LoopTest : public ::testing::Test {
         // The menu is back after the last game too.
         ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
         session.SendKeys({"Escape"});
-        EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
+        EXPECT_EQ(session.WaitForExit(), ExitFinish) << session.Capture();
         EXPECT_EQ(Games(), (std::vector<std::string>{"run gb97.exe [" + std::string(ShellName) + "] {cooked}",
                                                      "run gb97.exe [Super Mario Land (World).gb] {cooked}",
                                                      "run gb97.exe [tetris.gb] {cooked}",
@@ -123,7 +124,7 @@ TEST_F(LoopTest, AMissingLoopBatchFileIsWrittenAndTheUserIsToldToStartAgain) {
         TmuxSession session({(bin / "cartgo").string()}, Options());
         ASSERT_TRUE(session.WaitForText("Now start the Cartavo by executing CARTGO.BAT"))
             << session.Capture();
-        EXPECT_EQ(session.WaitForExit(), 3);
+        EXPECT_EQ(session.WaitForExit(), ExitReport);
         EXPECT_TRUE(session.WaitForText("isn't found in the directory where"));
     }
     EXPECT_EQ(ReadWholeFile(bin / "CARTGO.BAT"), ReadWholeFile(BuildDirectory / "CARTGO.BAT"));
@@ -132,7 +133,7 @@ TEST_F(LoopTest, AMissingLoopBatchFileIsWrittenAndTheUserIsToldToStartAgain) {
     TmuxSession again({(bin / "cartgo").string()}, Options());
     ASSERT_TRUE(again.WaitForText(FirstMessage)) << again.Capture();
     again.SendKeys({"Escape"});
-    EXPECT_EQ(again.WaitForExit(), 2);
+    EXPECT_EQ(again.WaitForExit(), ExitFinish);
 }
 
 TEST_F(LoopTest, AnInstalledLoopRunsFromAnyCartridgeDirectoryWithoutWritingToThePrefix) {

@@ -12,6 +12,11 @@
 // RUNNER_PAUSE    when set, every other program shows "stand-in playing" and waits for a signal (at most
 //                 20 s); SIGUSR1 lets it go on as if it had ended by itself
 //
+// No test starts the stand-ins more than a few dozen times into one log: a start past StartLimit is a
+// loop that does not end (a fault in reading the exit codes, say). It tells so on standard error and in
+// the log, and ends the runner that started it as a user would, with SIGTERM, so that the test fails in
+// a second instead of running into ctest's timeout.
+//
 // A copy of this program can carry a tag after its last byte ("\n#tag:NAME\n"), so that a test can tell
 // which copy ran by the file's content rather than by its name.
 #include <signal.h>
@@ -28,6 +33,8 @@ namespace {
 constexpr std::streamoff TitleOffset = 0x134;
 constexpr std::size_t TitleLength = 16;
 constexpr std::string_view TagMark = "\n#tag:";
+constexpr int StartLimit = 64;
+constexpr int PastLimitStatus = 255;
 
 std::string Environment(const char* name, const char* fallback) {
     const char* value = std::getenv(name);
@@ -90,6 +97,15 @@ int NextCode(const std::string& codesFile) {
 
 void GoOn(int /*signal*/) {}
 
+// How many stand-ins this log has seen started, this one included.
+int StartsInLog(const std::string& log) {
+    std::ifstream in(log);
+    int starts = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("run ")) ++starts;
+    return starts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +121,14 @@ int main(int argc, char** argv) {
             line += OwnTag();
         }
         std::ofstream(log, std::ios::app) << line << '\n';
+        if (StartsInLog(log) > StartLimit) {
+            const std::string loop = "stand-in: started more than " + std::to_string(StartLimit) +
+                                     " times: the loop does not end\n";
+            std::ofstream(log, std::ios::app) << loop;
+            if (write(STDERR_FILENO, loop.data(), loop.size()) < 0) return PastLimitStatus;
+            kill(getppid(), SIGTERM);
+            return PastLimitStatus;
+        }
     }
     if (FileName(argv[0]) == Environment("RUNNER_MENU", "cartsel")) {
         return NextCode(Environment("RUNNER_CODES", ""));

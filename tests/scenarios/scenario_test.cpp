@@ -1,8 +1,10 @@
 // Runs every *.scenario file of this folder: its files and command line, its key script, and the screen
-// picture (glyphs and colours) the visit leaves when the keys run out or the run ends.
+// pictures (glyphs and colours) of the visit: one after each step of keys that matters, as the program
+// waits for the next key, and the last one as the visit leaves the screen when the keys run out or the
+// run ends. One file tells a dialog's story.
 //
 // A scenario file, top to bottom:
-//     # what the scenario shows (comments anywhere before the picture)
+//     # what the scenario shows (comments anywhere outside a picture)
 //     cartridge ALPHA.GB ALPHA 01 33    a cartridge file in the current directory: title, 0x14A, 0x14B
 //     file GB97.EXE                     a plain file (a path with "/" makes its directories)
 //     readonly ALPHA.GB                 takes the write permission away
@@ -13,8 +15,13 @@
 //     legend <letter> <hex> <words>     the colour letters of the picture
 //     glyphs                            25 rows of what the screen shows
 //     colours                           25 rows of one legend letter per cell
-// CARTAVO_REGENERATE=1 rewrites the legend and picture of every file from the screen the program leaves,
-// keeping everything above them; check the new pictures by eye before committing them.
+//     # the next step                   then more keys lines and the picture after them, and so on
+//     keys 'mario
+//     picture                           (or a picture to be written: a step whose picture is yet to come)
+// The keys before a picture are its step; the picture is the screen once the program asks for the key
+// after them. The last picture is the screen the visit leaves.
+// CARTAVO_REGENERATE=1 rewrites the legends and pictures of every file from the screens the program
+// shows, keeping every other line; check the new pictures by eye before committing them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +33,9 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.h"
 #include "driver/driver.h"
+#include "host/console_host.h"
 #include "host/dos.h"
 #include "host/scripted/scripted_console.h"
 #include "screen/console.h"
@@ -39,12 +48,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int Rows = 25;
+constexpr int Rows = ScreenRows;
+
+// The lines of a step (setup, comments and its keys), kept as they stand in the file, and the picture
+// that ends it (no rows yet when it is to be written).
+struct Step {
+    std::vector<std::string> Lines;
+    ScreenPicture Picture;
+};
 
 struct Scenario {
     fs::path Path;
-    std::vector<std::string> Setup;  // the lines above the picture, kept as they stand in the file
-    ScreenPicture Picture;
+    std::vector<Step> Steps;
+    std::vector<std::string> Trailing;  // lines after the last picture
 };
 
 // The colours the program uses, with the letters and words a new picture gets for them.
@@ -86,22 +102,44 @@ bool StartsPicture(const std::string& line) {
     return line.rfind("legend ", 0) == 0 || line == "glyphs" || line == "colours";
 }
 
-// The setup lines, then from the first line of the picture on, a picture as golden files hold it.
+// Lines up to a picture, then the picture as golden files hold it (its legend, 25 rows of glyphs and 25
+// of colours), and so on.
 Scenario ReadScenario(const fs::path& path) {
     std::ifstream in(path);
     if (!in) throw std::runtime_error("cannot read " + path.string());
     Scenario scenario;
     scenario.Path = path;
-    std::string picture;
+    std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
-        if (picture.empty() && !StartsPicture(line)) {
-            scenario.Setup.push_back(line);
-        } else {
-            picture.append(line).append("\n");
+        if (line == "picture") {
+            scenario.Steps.push_back(Step{std::move(lines), {}});
+            lines.clear();
+            continue;
         }
+        if (!StartsPicture(line)) {
+            lines.push_back(line);
+            continue;
+        }
+        std::string picture = line + "\n";
+        while (line != "colours" && std::getline(in, line))
+            picture.append(line).append("\n");
+        for (int row = 0; row < Rows && std::getline(in, line); ++row)
+            picture.append(line).append("\n");
+        std::istringstream pictureLines(picture);
+        scenario.Steps.push_back(Step{std::move(lines), ReadPicture(pictureLines, path.string())});
+        lines.clear();
     }
-    std::istringstream pictureLines(picture);
-    scenario.Picture = ReadPicture(pictureLines, path.string());
+    // Lines after the last picture that do more than comment are a last step whose picture is to come (in a
+    // new file, the whole script).
+    const bool lastStep =
+        scenario.Steps.empty() || std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return !line.empty() && line[0] != '#';
+        });
+    if (lastStep) {
+        scenario.Steps.push_back(Step{std::move(lines), {}});
+    } else {
+        scenario.Trailing = std::move(lines);
+    }
     return scenario;
 }
 
@@ -148,22 +186,63 @@ std::map<char, std::uint8_t> LegendOfScreen(std::map<char, std::string>& words) 
     return legend;
 }
 
-void WritePicture(const Scenario& scenario, const ScreenPicture& picture,
-                  const std::map<char, std::string>& words) {
+// A picture as the program showed it, with the words of its legend.
+struct TakenPicture {
+    ScreenPicture Picture;
+    std::map<char, std::string> Words;
+};
+
+// The screen now: in the legend of the expected picture, or in a new legend when pictures are written anew.
+TakenPicture TakePicture(const ScreenPicture& expected, bool anew) {
+    TakenPicture taken;
+    taken.Picture = CapturePicture(anew ? LegendOfScreen(taken.Words) : expected.Legend);
+    return taken;
+}
+
+void WritePictures(const Scenario& scenario, const std::vector<TakenPicture>& pictures) {
     std::ofstream out(scenario.Path);
-    for (const std::string& line : scenario.Setup)
-        out << line << "\n";
-    for (const auto& [letter, attribute] : picture.Legend) {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02X", attribute);
-        out << "legend " << letter << " " << hex << " " << words.at(letter) << "\n";
+    for (std::size_t i = 0; i < scenario.Steps.size(); ++i) {
+        for (const std::string& line : scenario.Steps[i].Lines)
+            out << line << "\n";
+        if (i >= pictures.size()) {
+            out << "picture\n";
+            continue;
+        }
+        const ScreenPicture& picture = pictures[i].Picture;
+        for (const auto& [letter, attribute] : picture.Legend) {
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02X", attribute);
+            out << "legend " << letter << " " << hex << " " << pictures[i].Words.at(letter) << "\n";
+        }
+        out << "glyphs\n";
+        for (const std::string& row : picture.Glyphs)
+            out << row << "\n";
+        out << "colours\n";
+        for (const std::string& row : picture.Colours)
+            out << row << "\n";
     }
-    out << "glyphs\n";
-    for (const std::string& row : picture.Glyphs)
-        out << row << "\n";
-    out << "colours\n";
-    for (const std::string& row : picture.Colours)
-        out << row << "\n";
+    for (const std::string& line : scenario.Trailing)
+        out << line << "\n";
+}
+
+// The run of a scenario: the keys of each step, given one step at a time, and the pictures taken when a
+// step's keys are used up and the program asks for another. The key hook is a plain function, so the
+// run it serves is reached through this pointer.
+struct StepRun {
+    const Scenario* Of = nullptr;
+    std::vector<std::vector<RawKey>> Keys;
+    std::size_t NextStep = 1;
+    bool Anew = false;
+    std::vector<TakenPicture> Pictures;
+};
+StepRun* CurrentRun = nullptr;
+
+void NextStepWhenKeysRunOut() {
+    StepRun& run = *CurrentRun;
+    if (KeysLeft() != 0 || run.NextStep >= run.Keys.size()) return;
+    run.Pictures.push_back(TakePicture(run.Of->Steps[run.NextStep - 1].Picture, run.Anew));
+    const std::vector<RawKey>& keys = run.Keys[run.NextStep++];
+    SetKeyScript(keys.data(), keys.size());
 }
 
 std::vector<fs::path> ScenarioFiles() {
@@ -188,49 +267,66 @@ class ScenarioTest : public ::testing::TestWithParam<fs::path> {
         return RunCartsel();
     }
 
+    // The run step by step: each step's keys once the program has used up those before.
+    int RunSteps(const std::vector<std::string>& words, StepRun& run) {
+        CurrentRun = &run;
+        SetKeyReadHook(NextStepWhenKeysRunOut);
+        const int exitCode = Run(words, run.Keys.front());
+        SetKeyReadHook(nullptr);
+        CurrentRun = nullptr;
+        return exitCode;
+    }
+
     TempDir dir_;
     InDirectory work_;
 };
 
-TEST_P(ScenarioTest, LeavesItsPicture) {
-    Scenario scenario = ReadScenario(GetParam());
+TEST_P(ScenarioTest, ShowsItsPictures) {
+    const Scenario scenario = ReadScenario(GetParam());
+    const bool anew = std::getenv("CARTAVO_REGENERATE") != nullptr;
     std::vector<std::string> args;
-    std::vector<RawKey> keys;
+    StepRun run;
+    run.Of = &scenario;
+    run.Anew = anew;
     std::string loopBatch = "installed";
     int expectedExit = -1;
     std::vector<std::string> readOnly;
-    for (const std::string& line : scenario.Setup) {
-        const std::vector<std::string> words = Words(line);
-        if (words.empty() || words[0][0] == '#') continue;
-        const std::vector<std::string> rest(words.begin() + 1, words.end());
-        if (words[0] == "cartridge") {
-            ASSERT_GE(rest.size(), 2u) << line;
-            CartridgeHeader header{rest[1] == "-" ? "" : rest[1]};
-            if (rest.size() >= 4) {
-                header.Destination = static_cast<std::uint8_t>(std::stoi(rest[2], nullptr, 16));
-                header.Licensee = static_cast<std::uint8_t>(std::stoi(rest[3], nullptr, 16));
+    for (const Step& step : scenario.Steps) {
+        std::vector<RawKey>& keys = run.Keys.emplace_back();
+        for (const std::string& line : step.Lines) {
+            const std::vector<std::string> words = Words(line);
+            if (words.empty() || words[0][0] == '#') continue;
+            const std::vector<std::string> rest(words.begin() + 1, words.end());
+            if (words[0] == "cartridge") {
+                ASSERT_GE(rest.size(), 2u) << line;
+                CartridgeHeader header{rest[1] == "-" ? "" : rest[1]};
+                if (rest.size() >= 4) {
+                    header.Destination = static_cast<std::uint8_t>(std::stoi(rest[2], nullptr, 16));
+                    header.Licensee = static_cast<std::uint8_t>(std::stoi(rest[3], nullptr, 16));
+                }
+                fs::create_directories((dir_ / "work" / rest[0]).parent_path());
+                WriteCartridge(dir_ / "work" / rest[0], header);
+            } else if (words[0] == "file") {
+                dir_.Write("work/" + rest.at(0), "contents");
+            } else if (words[0] == "readonly") {
+                readOnly.push_back(rest.at(0));
+            } else if (words[0] == "loopbatch") {
+                loopBatch = rest.at(0);
+            } else if (words[0] == "args") {
+                args = rest;
+            } else if (words[0] == "keys") {
+                const std::vector<RawKey> more = KeyScript(rest);
+                keys.insert(keys.end(), more.begin(), more.end());
+            } else if (words[0] == "exit") {
+                expectedExit = std::stoi(rest.at(0));
+            } else {
+                FAIL() << "unknown line in " << GetParam() << ": " << line;
             }
-            fs::create_directories((dir_ / "work" / rest[0]).parent_path());
-            WriteCartridge(dir_ / "work" / rest[0], header);
-        } else if (words[0] == "file") {
-            dir_.Write("work/" + rest.at(0), "contents");
-        } else if (words[0] == "readonly") {
-            readOnly.push_back(rest.at(0));
-        } else if (words[0] == "loopbatch") {
-            loopBatch = rest.at(0);
-        } else if (words[0] == "args") {
-            args = rest;
-        } else if (words[0] == "keys") {
-            keys = KeyScript(rest);
-        } else if (words[0] == "exit") {
-            expectedExit = std::stoi(rest.at(0));
-        } else {
-            FAIL() << "unknown line in " << GetParam() << ": " << line;
         }
     }
     // The loop batch file is written the way a user's first start writes it.
     if (loopBatch != "missing") {
-        ASSERT_EQ(Run({"-CreateBatch"}, {}), 3);
+        ASSERT_EQ(Run({"-CreateBatch"}, {}), ExitReport);
         if (loopBatch == "changed") dir_.Write("bin/CARTGO.BAT", "@Echo Off\r\n");
     }
     for (const std::string& name : readOnly)
@@ -238,23 +334,26 @@ TEST_P(ScenarioTest, LeavesItsPicture) {
                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
 
-    const int exitCode = Run(args, keys);
+    const int exitCode = RunSteps(args, run);
     EXPECT_EQ(exitCode, expectedExit);
+    EXPECT_EQ(run.Pictures.size() + 1, scenario.Steps.size()) << "the run ended before its last steps";
     EXPECT_EQ(KeysLeft(), 0u) << "the run ended before its last keys";
+    if (run.Pictures.size() + 1 == scenario.Steps.size())
+        run.Pictures.push_back(TakePicture(scenario.Steps.back().Picture, anew));
 
-    if (std::getenv("CARTAVO_REGENERATE") != nullptr) {
-        std::map<char, std::string> words;
-        const ScreenPicture picture = CapturePicture(LegendOfScreen(words));
-        WritePicture(scenario, picture, words);
-        GTEST_SKIP() << "picture written anew: " << GetParam();
+    if (anew) {
+        WritePictures(scenario, run.Pictures);
+        GTEST_SKIP() << "pictures written anew: " << GetParam();
     }
-    ASSERT_EQ(scenario.Picture.Glyphs.size(), static_cast<std::size_t>(Rows))
-        << "no picture in " << GetParam();
-    const ScreenPicture actual = CapturePicture(scenario.Picture.Legend);
-    const std::string difference = PictureDifference(scenario.Picture, actual);
-    EXPECT_TRUE(difference.empty()) << GetParam().filename().string()
-                                    << " shows another screen (CARTAVO_REGENERATE=1 writes it anew):\n"
-                                    << difference;
+    for (std::size_t i = 0; i < run.Pictures.size(); ++i) {
+        const ScreenPicture& expected = scenario.Steps[i].Picture;
+        SCOPED_TRACE("picture " + std::to_string(i + 1) + " of " + std::to_string(scenario.Steps.size()));
+        ASSERT_EQ(expected.Glyphs.size(), static_cast<std::size_t>(Rows)) << "no picture in " << GetParam();
+        const std::string difference = PictureDifference(expected, run.Pictures[i].Picture);
+        EXPECT_TRUE(difference.empty()) << GetParam().filename().string()
+                                        << " shows another screen (CARTAVO_REGENERATE=1 writes it anew):\n"
+                                        << difference;
+    }
 }
 
 std::string ScenarioName(const ::testing::TestParamInfo<fs::path>& info) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "host/console_host.h"
 #include "screen/console.h"
 #include "tests/support/test_support.h"
 
@@ -21,7 +22,7 @@ void StartPatternedScreen() {
     SetAttribute(Untouched);
     ClearScreen();
     MoveCursor(1, 1);
-    FillCharacter(Pattern, 80 * 25);
+    FillCharacter(Pattern, ScreenColumns * ScreenRows);
 }
 
 struct BoxCase {
@@ -65,8 +66,8 @@ TEST(DrawShadowBox, FrameAndShadowCoverExactlyTheirCells) {
         for (int column = b.Left + 1; column <= b.Right + 1; ++column)
             shadow.insert({column, b.Bottom + 1});
 
-        for (int row = 1; row <= 25; ++row) {
-            for (int column = 1; column <= 80; ++column) {
+        for (int row = 1; row <= ScreenRows; ++row) {
+            for (int column = 1; column <= ScreenColumns; ++column) {
                 SCOPED_TRACE(std::to_string(column) + "," + std::to_string(row));
                 const bool inBox = column >= b.Left && column <= b.Right && row >= b.Top && row <= b.Bottom;
                 if (inBox) {
@@ -170,7 +171,7 @@ TEST(MessageLine, CentresTwoColumnsLeftOfTheBlankedColumns) {
         EXPECT_EQ(CurrentAttribute(), 0x30);
         EXPECT_EQ(CursorColumn(), end);
         EXPECT_EQ(CursorRow(), row);
-        for (int column = 1; column <= 80; ++column) {
+        for (int column = 1; column <= ScreenColumns; ++column) {
             SCOPED_TRACE("column " + std::to_string(column));
             const bool inText = column >= c.StartColumn && column < end;
             const bool blanked = column >= 6 && column <= 76;

@@ -1,5 +1,6 @@
 // The console operations over screen memory: window, cursor, writing, scrolling, cells and keys.
 #include "screen/console.h"
+#include "common/exit_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -253,7 +254,7 @@ TEST_F(ConsoleTest, CtrlBreakEndsTheRunWith255AtTheNextKeyReadOrScreenWrite) {
     for (auto operation : operations) {
         SetKeyScript({ScriptChar('a')});
         ScriptBreak();
-        EXPECT_EQ(ExitCodeOfRun(operation), 255);
+        EXPECT_EQ(RunToEnd(operation).ExitCode, ExitBreak);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/console_host.h"
 #include "screen/boxes.h"
 #include "screen/console.h"
 #include "tests/screen/screen_picture.h"
@@ -144,9 +145,9 @@ TEST(HelpBar, SetsFillRow25AtTheirColumns) {
                 attributes[static_cast<std::size_t>(part.First - 1) + i] = part.Attribute;
             }
         }
-        EXPECT_EQ(ScreenRowBytes(25), text);
-        for (int column = 1; column <= 80; ++column) {
-            EXPECT_EQ(ScreenAttribute(column, 25), attributes[static_cast<std::size_t>(column - 1)])
+        EXPECT_EQ(ScreenRowBytes(HelpBarRow), text);
+        for (int column = 1; column <= ScreenColumns; ++column) {
+            EXPECT_EQ(ScreenAttribute(column, HelpBarRow), attributes[static_cast<std::size_t>(column - 1)])
                 << "column " << column;
         }
         // Nothing scrolled, and the window is the whole screen again.

@@ -7,12 +7,13 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "host/console_host.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-constexpr int Columns = 80;
-constexpr int Rows = 25;
+constexpr int Columns = ScreenColumns;
+constexpr int Rows = ScreenRows;
 
 // Code page 437 as the PC shows it: 0 blank, 1-31 and 127 the pictures, 255 a no-break space.
 constexpr std::array<char32_t, 256> Cp437 = {

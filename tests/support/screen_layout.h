@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "browser/browser.h"
+#include "screen/main_screen.h"
 
 namespace layout {
 
-// The list's rows and the three fields on each row, as the browser lays them out (the golden pictures
-// pin them down).
+// The list's rows and the three fields on each row, the message lines and the help bar, as the screen's
+// layout table has them (the golden pictures pin them down).
 using ::FirstListRow;
 constexpr int VisibleRows = ::ListRowCapacity;
 using ::FilenameColumn;
@@ -19,9 +19,9 @@ using ::GameTitleWidth;
 using ::SoftwareHouseColumn;
 using ::SoftwareHouseWidth;
 
-constexpr int MessageRow1 = 21;
-constexpr int MessageRow2 = 22;
-constexpr int HelpBarRow = 25;
+constexpr int MessageRow1 = MessageBox.Top + 1;
+constexpr int MessageRow2 = MessageBox.Top + 2;
+using ::HelpBarRow;
 
 // The four help-bar sets as the bar's row reads with its trailing blanks taken off.
 constexpr std::string_view HelpSet1 =

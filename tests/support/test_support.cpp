@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "host/console_host.h"
@@ -88,13 +89,23 @@ std::vector<std::string> SortedNames(const std::filesystem::path& directory) {
     return names;
 }
 
-std::optional<int> ExitCodeOfRun(const std::function<void()>& step) {
+bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+                std::chrono::milliseconds interval) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(interval);
+    }
+    return condition();
+}
+
+RunEnd RunToEnd(const std::function<void()>& step) {
     try {
         step();
     } catch (const EndOfRun& end) {
-        return end.ExitCode;
+        return RunEnd{end.ExitCode, std::string(end.Report.View())};
     }
-    return std::nullopt;
+    return RunEnd{};
 }
 
 std::size_t Utf8Length(unsigned char lead) {

@@ -1,6 +1,7 @@
 // Helpers of the tests: a fresh temporary directory with real files, and the screen as text.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/console_host.h"
 
 // A new empty directory under the system's temporary directory, removed with everything in it.
 class TempDir {
@@ -61,8 +64,24 @@ void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 // The names of the entries of the directory, sorted byte by byte.
 std::vector<std::string> SortedNames(const std::filesystem::path& directory);
 
-// The exit code when the step ended the run, nothing when it returned.
-std::optional<int> ExitCodeOfRun(const std::function<void()>& step);
+// How long a test waits for a sign from another process (a file, a screen, an exit), and how often it
+// looks. A sign that does not come within the wait is a failure, never a reason to wait longer.
+constexpr std::chrono::milliseconds DefaultWait{10000};
+constexpr std::chrono::milliseconds PollInterval{20};
+
+// Polls the condition until it holds; false when it still does not after the timeout. Every wait of the
+// tests goes through here.
+bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = DefaultWait,
+                std::chrono::milliseconds interval = PollInterval);
+
+// How a step came to its end: it returned (no exit code), or it ended the whole run (EndOfRun) with an
+// exit code and the report of a checked failure ("" for none).
+struct RunEnd {
+    std::optional<int> ExitCode;
+    std::string Report;
+};
+// Runs the step to its end, catching the end of the run it may bring.
+RunEnd RunToEnd(const std::function<void()>& step);
 
 // How many bytes the UTF-8 character that begins with this byte has (1 for ASCII and stray bytes).
 std::size_t Utf8Length(unsigned char lead);
@@ -77,6 +96,6 @@ std::string ScreenRowBytes(int row);
 // The same row with trailing blanks removed; bytes 0 and control bytes kept as they are.
 std::string ScreenRowText(int row);
 // ScreenRowText of rows 1 to the count (all 25 when not given).
-std::vector<std::string> ScreenRowTexts(int rows = 25);
+std::vector<std::string> ScreenRowTexts(int rows = ScreenRows);
 std::uint8_t ScreenAttribute(int column, int row);
 char ScreenCharacter(int column, int row);

@@ -18,15 +18,12 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 
 #include "tests/support/test_support.h"
 
 extern char** environ;
 
 namespace {
-
-constexpr std::chrono::milliseconds PollInterval{20};
 
 // Records the terminal modes around the program, its process id (the inner shell execs the program,
 // so its $$ is the program's) and its exit status; each file appears whole, by rename. The pane then
@@ -348,33 +345,22 @@ std::string TmuxSession::Row(int row) const {
 }
 
 bool TmuxSession::WaitForText(std::string_view text, std::chrono::milliseconds timeout) const {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (Capture().find(text) != std::string::npos) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(PollInterval);
-    }
+    return Eventually([&] { return Capture().find(text) != std::string::npos; }, timeout);
 }
 
 bool TmuxSession::WaitForRow(int row, std::string_view text, std::chrono::milliseconds timeout) const {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        std::string line = Row(row);
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        if (line == text) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(PollInterval);
-    }
+    return Eventually(
+        [&] {
+            std::string line = Row(row);
+            while (!line.empty() && line.back() == ' ')
+                line.pop_back();
+            return line == text;
+        },
+        timeout);
 }
 
 bool TmuxSession::WaitForTextGone(std::string_view text, std::chrono::milliseconds timeout) const {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (Capture().find(text) == std::string::npos) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(PollInterval);
-    }
+    return Eventually([&] { return Capture().find(text) == std::string::npos; }, timeout);
 }
 
 std::string TmuxSession::ReadState(std::string_view name) const {
@@ -390,23 +376,27 @@ bool TmuxSession::Exited() const {
 }
 
 std::optional<int> TmuxSession::WaitForExit(std::chrono::milliseconds timeout) const {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        const std::string status = ReadState("status");
-        if (!status.empty()) return std::stoi(status);
-        if (Clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(PollInterval);
-    }
+    std::optional<int> code;
+    Eventually(
+        [&] {
+            const std::string status = ReadState("status");
+            if (!status.empty()) code = std::stoi(status);
+            return code.has_value();
+        },
+        timeout);
+    return code;
 }
 
 int TmuxSession::ProgramPid(std::chrono::milliseconds timeout) const {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        const std::string pid = ReadState("pid");
-        if (!pid.empty()) return std::stoi(pid);
-        if (Clock::now() >= deadline) return 0;
-        std::this_thread::sleep_for(PollInterval);
-    }
+    int number = 0;
+    Eventually(
+        [&] {
+            const std::string pid = ReadState("pid");
+            if (!pid.empty()) number = std::stoi(pid);
+            return number != 0;
+        },
+        timeout);
+    return number;
 }
 
 bool TmuxSession::Signal(int signalNumber) const {
@@ -429,13 +419,4 @@ void TmuxSession::Resize(int columns, int rows) {
 void TmuxSession::TypeAheadLiteral(std::string_view text) {
     waitsSeen_ = KeyWaits();
     Tmux({"send-keys", "-t", target_, "-l", std::string(text)});
-}
-
-bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = TmuxSession::Clock::now() + timeout;
-    while (TmuxSession::Clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(PollInterval);
-    }
-    return condition();
 }

@@ -41,6 +41,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 // The pane's cursor as tmux has it: visible flag, 0-based column and row.
 struct PaneCursor {
     int Visible = -1;
@@ -84,8 +86,7 @@ inline std::string TermAsName(std::string term) {
 
 class TmuxSession {
    public:
-    using Clock = std::chrono::steady_clock;
-    static constexpr std::chrono::milliseconds DefaultTimeout{10000};
+    static constexpr std::chrono::milliseconds DefaultTimeout = DefaultWait;
 
     // Starts the command (program path and its arguments, no shell involved) in a new session.
     explicit TmuxSession(const std::vector<std::string>& command, const TmuxOptions& options = {});
@@ -166,8 +167,3 @@ class TmuxSession {
     bool started_ = false;
     int waitsSeen_ = 0;  // KeyWaits() when the last key was sent
 };
-
-// Polls the condition, as the session's own waits poll the pane, until it holds; false when it still does
-// not after the timeout.
-bool Eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds timeout = TmuxSession::DefaultTimeout);

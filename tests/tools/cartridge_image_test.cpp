@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -132,13 +131,15 @@ std::optional<pid_t> Spawn(const std::vector<std::string>& command, const fs::pa
 
 // The exit status once the process has ended within the time, or nothing while it still runs.
 std::optional<int> WaitForEnd(pid_t pid, std::chrono::milliseconds time) {
-    const auto deadline = std::chrono::steady_clock::now() + time;
-    do {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return std::nullopt;
+    std::optional<int> ended;
+    Eventually(
+        [&] {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) ended = status;
+            return ended.has_value();
+        },
+        time);
+    return ended;
 }
 
 // Fills the directory with the demo cartridges as tools/demo.sh does; false when make-demo failed.
@@ -167,18 +168,18 @@ class VirtualDisplay {
             Spawn({Xvfb, "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, number);
         if (!pid) return;
         pid_ = *pid;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
+        Eventually([&] {
             const std::string text = ReadWholeFile(number);
             if (text.find('\n') != std::string::npos) {
                 name_.assign(1, ':').append(text, 0, text.find('\n'));
-                return;
+                return true;
             }
-            if (WaitForEnd(pid_, std::chrono::milliseconds(20))) {
+            if (WaitForEnd(pid_, std::chrono::milliseconds(0))) {
                 pid_ = 0;
-                return;
+                return true;
             }
-        }
+            return false;
+        });
     }
     ~VirtualDisplay() {
         if (pid_ != 0) Stop(pid_);
