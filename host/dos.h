@@ -43,6 +43,9 @@ enum DosAttribute : std::uint8_t {
 // ---- Parameters ---------------------------------------------------------------------------------------
 // The host start-up hands over the executable's host path and argv[1..]; words are kept as given.
 void SetCommandLine(std::string_view executableHostPath, int wordCount, const char* const* words);
+// The same from main's own arguments: word 0 is the real path of the running executable, wherever it was
+// started from.
+void SetCommandLineFromMain(int argc, const char* const* argv);
 int ParamCount();                     // number of words after word 0
 Text<TextLimit> ParamStr(int index);  // word 0: the executable's full path in DOS form ("\" separators)
 // Lengths of word 0 and of word i as given, before any cut to the text capacity.
