@@ -93,13 +93,11 @@ std::uint8_t FileMode();
 // ---- Text output (checked): the whole file appears at Close, or the old one stays --------------------
 constexpr std::size_t TextOutputCapacity = 8192;
 struct TextOutput {
+    int Handle = -1;
     DosPath Path;
     std::uint32_t Length = 0;
     bool Open = false;
     std::array<char, TextOutputCapacity> Buffer{};
-    // Host side: the temporary file that becomes the target at Close.
-    int Handle = -1;
-    std::uint8_t Slot = 0;
 };
 void TextRewrite(TextOutput& file, const DosPath& path);
 void TextWriteLine(TextOutput& file, std::string_view line);  // the line followed by CR LF
