@@ -63,15 +63,11 @@ struct SearchRec {
     // system bits kept in user.DOSATTRIB when the mask had to look at them. The search costs no system
     // call per entry, so read-only is not looked up here: GetFileAttributes gives the whole word.
     std::uint8_t Attribute = 0;
-    // Host side of the search; the program never looks at these.
-    std::uint32_t NextIndex = 0;
-    std::uint8_t Mask = 0;
-    std::uint32_t Generation = 0;
-    Text<12> PatternName;          // the pattern's last component, as 11 name and extension characters
-    DosPath Directory;             // the pattern's directory part, as given
-    Text<TextLimit> LastHostName;  // where to go on when the directory had to be listed again
+    // Which search this is, as DOS keeps its own part of the record: how it goes on is the host's.
+    std::uint32_t Handle = 0;
 };
-// Status 0 found, 18 no more entries, 3 when the directory does not exist.
+// Status 0 found, 18 no more entries, 3 when the directory does not exist. A search that the last 16
+// others started after it has ended.
 std::uint8_t FindFirst(const DosPath& pattern, std::uint8_t mask, SearchRec& search);
 std::uint8_t FindNext(SearchRec& search);
 // The DOS name that a fresh look at its directory gives the file the path leads to now (following a
