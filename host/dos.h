@@ -66,8 +66,8 @@ struct SearchRec {
     // Which search this is, as DOS keeps its own part of the record: how it goes on is the host's.
     std::uint32_t Handle = 0;
 };
-// Status 0 found, 18 no more entries, 3 when the directory does not exist. A search that the last 16
-// others started after it has ended.
+// Status 0 found, 18 no more entries, 3 when the directory does not exist. Sixteen searches go on
+// together: a search is over (18) once sixteen others were started after it.
 std::uint8_t FindFirst(const DosPath& pattern, std::uint8_t mask, SearchRec& search);
 std::uint8_t FindNext(SearchRec& search);
 // The DOS name that a fresh look at its directory gives the file the path leads to now (following a

@@ -19,7 +19,8 @@ std::string_view DosErrorMeaning(std::uint8_t error);
 // out of a run, and before a new one.
 void CloseLeftoverFiles();
 
-// The host name of the entry a search found last, "" when the search has ended; for the tests.
+// The host name of the entry a search found last, "" once the host no longer keeps the search; for the
+// tests.
 std::string_view SearchHostName(const SearchRec& search);
 
 // Hidden (0x02) and system (0x04) as Wine and DOSBox keep them in user.DOSATTRIB, as hex text.
