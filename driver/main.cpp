@@ -1,11 +1,9 @@
 // The host's entry point: hands the command line over in DOS form and runs the menu once.
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "driver/driver.h"
 #include "host/dos.h"
-#include "host/process.h"
 
 namespace {
 
@@ -48,8 +46,6 @@ int main(int argc, char** argv) {
         // A text that could not be written is an error; 3 makes the loop batch file stop.
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 3;
     }
-    // Word 0 is the real path of the running executable, wherever it was started from.
-    const std::string executable = RunningExecutable(argc > 0 ? argv[0] : nullptr);
-    SetCommandLine(executable, argc - 1, argv + 1);
+    SetCommandLineFromMain(argc, argv);
     return RunCartsel();
 }

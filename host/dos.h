@@ -43,6 +43,9 @@ enum DosAttribute : std::uint8_t {
 // ---- Parameters ---------------------------------------------------------------------------------------
 // The host start-up hands over the executable's host path and argv[1..]; words are kept as given.
 void SetCommandLine(std::string_view executableHostPath, int wordCount, const char* const* words);
+// The same from main's own arguments: word 0 is the real path of the running executable, wherever it was
+// started from.
+void SetCommandLineFromMain(int argc, const char* const* argv);
 int ParamCount();                     // number of words after word 0
 Text<TextLimit> ParamStr(int index);  // word 0: the executable's full path in DOS form ("\" separators)
 // Lengths of word 0 and of word i as given, before any cut to the text capacity.
@@ -60,15 +63,11 @@ struct SearchRec {
     // system bits kept in user.DOSATTRIB when the mask had to look at them. The search costs no system
     // call per entry, so read-only is not looked up here: GetFileAttributes gives the whole word.
     std::uint8_t Attribute = 0;
-    // Host side of the search; the program never looks at these.
-    std::uint32_t NextIndex = 0;
-    std::uint8_t Mask = 0;
-    std::uint32_t Generation = 0;
-    Text<12> PatternName;          // the pattern's last component, as 11 name and extension characters
-    DosPath Directory;             // the pattern's directory part, as given
-    Text<TextLimit> LastHostName;  // where to go on when the directory had to be listed again
+    // Which search this is, as DOS keeps its own part of the record: how it goes on is the host's.
+    std::uint32_t Handle = 0;
 };
-// Status 0 found, 18 no more entries, 3 when the directory does not exist.
+// Status 0 found, 18 no more entries, 3 when the directory does not exist. Sixteen searches go on
+// together: a search is over (18) once sixteen others were started after it.
 std::uint8_t FindFirst(const DosPath& pattern, std::uint8_t mask, SearchRec& search);
 std::uint8_t FindNext(SearchRec& search);
 // The DOS name that a fresh look at its directory gives the file the path leads to now (following a
@@ -90,13 +89,11 @@ std::uint8_t FileMode();
 // ---- Text output (checked): the whole file appears at Close, or the old one stays --------------------
 constexpr std::size_t TextOutputCapacity = 8192;
 struct TextOutput {
+    int Handle = -1;
     DosPath Path;
     std::uint32_t Length = 0;
     bool Open = false;
     std::array<char, TextOutputCapacity> Buffer{};
-    // Host side: the temporary file that becomes the target at Close.
-    int Handle = -1;
-    std::uint8_t Slot = 0;
 };
 void TextRewrite(TextOutput& file, const DosPath& path);
 void TextWriteLine(TextOutput& file, std::string_view line);  // the line followed by CR LF

@@ -34,6 +34,10 @@ std::optional<std::string> FindBatchFile(std::string_view dosName, const SearchP
 // name the runner resolves goes through here, fresh each time: the menu and the games change the
 // directories between two statements.
 std::optional<std::string> ExistingHostPath(std::string_view dosPath);
+// The words of cartgo's command line, which the menu is given too: a DOS path that begins with a value
+// typed there (after "-Name:") is looked for in the typed spelling first, as the menu looks for it.
+// Forgets what the paths of a run before led to.
+void SetTypedWords(int wordCount, const char* const* words);
 
 // ---- Batch files that may be run ----------------------------------------------------------------------
 

@@ -7,7 +7,6 @@
 
 #include "common/printable.h"
 #include "common/text.h"
-#include "host/dos.h"
 #include "host/process.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "host/dos.h"
 #include "host/process.h"
 #include "runner/batch_runner.h"
 
@@ -68,7 +67,7 @@ int RunLoop(const std::string& programDirectory, const std::vector<std::string>&
     words.reserve(arguments.size());
     for (const std::string& argument : arguments)
         words.push_back(argument.c_str());
-    SetCommandLine(directory + "/cartgo", static_cast<int>(words.size()), words.data());
+    SetTypedWords(static_cast<int>(words.size()), words.data());
 
     std::vector<std::string> parameters = arguments;
     if (parameters.size() > HighestParameter) parameters.resize(HighestParameter);

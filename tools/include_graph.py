@@ -1,10 +1,18 @@
 #!/usr/bin/env python3
-"""Prints which room includes which, and fails on an include that goes up a room or closes a cycle.
+"""Prints which room includes which, and fails on an include that goes up a room or closes a cycle, on a
+room that reaches the host by another door than its own, and on a build whose links are not its includes.
 
 The rooms build on each other in this order, each only on the ones before it:
-    common < host < screen < catalogue < batch < browser < driver
+    common < host < screen < catalogue < batch, browser < driver          host < runner
 The two programs' other parts and the developers' rooms sit on top and are never included by the
 program. An include names its room as the first part of its path ("catalogue/catalogue.h").
+
+The host is entered by its doors, the headers at host/ itself: the menu's rooms by host/dos.h and
+host/console_host.h, the runner by host/process.h. Its insides (host/posix/, host/terminal/,
+host/scripted/) are the host's own; the tests, the fuzz targets and the benchmark may reach them.
+
+The build links exactly the include graph: each room's library links the rooms its files include, and
+each executable the rooms its sources include (the consoles count as the host), no more and no fewer.
 """
 import pathlib
 import re
@@ -27,16 +35,82 @@ RANKS = {
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]*"', re.MULTILINE)
 HOST_INCLUDE = re.compile(r'^\s*#\s*include\s+"(host/[^"]*)"', re.MULTILINE)
-# The host layer's doors; the program's rooms include nothing else of it. The tests and the fuzz targets
-# may also reach the scripted console and the internals they test.
-HOST_DOORS = {"host/dos.h", "host/console_host.h", "host/process.h"}
+# The host layer's doors, and the rooms each is for; the room not named here uses none.
+MENU_DOORS = {"host/dos.h", "host/console_host.h"}
+RUNNER_DOORS = {"host/process.h"}
+DOORS_OF = {
+    "screen": MENU_DOORS,
+    "catalogue": MENU_DOORS,
+    "batch": MENU_DOORS,
+    "browser": MENU_DOORS,
+    "driver": MENU_DOORS,
+    "tools": MENU_DOORS,  # the CARTGO.BAT writer is the menu's own
+    "runner": RUNNER_DOORS,
+}
 SEAM_ROOMS = {"tests", "fuzz", "bench"}
+# The rooms whose CMakeLists.txt builds the program and its tools: their links are checked.
+BUILT_ROOMS = ["common", "host", "screen", "catalogue", "batch", "browser", "driver", "runner", "tools"]
+
+
+def includes_of(path: pathlib.Path) -> list[str]:
+    return INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace"))
+
+
+def cmake_calls(text: str) -> list[tuple[str, list[str]]]:
+    """The commands of a CMakeLists.txt with their words; enough for the room files, which quote nothing
+    with parentheses or "#" in it."""
+    text = re.sub(r"#[^\n]*", "", text)
+    return [(name.lower(), words.split()) for name, words in re.findall(r"(\w+)\s*\(([^()]*)\)", text)]
+
+
+def check_links(root: pathlib.Path, faults: list[str]) -> None:
+    room_of_target: dict[str, str] = {}
+    sources: dict[str, list[pathlib.Path]] = {}
+    libraries: dict[str, list[str]] = {room: [] for room in BUILT_ROOMS}
+    executables: list[str] = []
+    links: dict[str, set[str]] = {}
+    calls: dict[str, list[tuple[str, list[str]]]] = {}
+    for room in BUILT_ROOMS:
+        calls[room] = cmake_calls((root / room / "CMakeLists.txt").read_text(encoding="utf-8"))
+        for name, words in calls[room]:
+            if name in ("add_library", "add_executable") and words:
+                target = words[0]
+                room_of_target[target] = room
+                sources[target] = [root / room / w for w in words[1:] if w.endswith(".cpp")]
+                (libraries[room] if name == "add_library" else executables).append(target)
+    for room in BUILT_ROOMS:
+        for name, words in calls[room]:
+            if name == "target_link_libraries" and words:
+                linked = {room_of_target[w] for w in words[1:] if w in room_of_target}
+                links.setdefault(words[0], set()).update(linked)
+
+    for room in BUILT_ROOMS:
+        # A room's library: every header of its folder and every source of its libraries.
+        files = [p for p in (root / room).rglob("*.h")]
+        for target in libraries[room]:
+            files += sources[target]
+        included = {r for path in files for r in includes_of(path)} - {room}
+        linked = set().union(*(links.get(t, set()) for t in libraries[room])) - {room}
+        compare(f"{room}/ (library)", included, linked, faults)
+    for target in executables:
+        included = {r for path in sources[target] for r in includes_of(path)}
+        compare(f"{target} ({room_of_target[target]}/)", included, links.get(target, set()), faults)
+
+
+def compare(what: str, included: set[str], linked: set[str], faults: list[str]) -> None:
+    if included - linked:
+        faults.append(f"{what} includes {' '.join(sorted(included - linked))} without linking it")
+    if linked - included:
+        faults.append(f"{what} links {' '.join(sorted(linked - included))} without including it")
 
 
 def main() -> int:
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
     edges: dict[str, dict[str, list[str]]] = {room: {} for room in RANKS}
-    faults = []
+    faults: list[str] = []
+    doors = {p.relative_to(root).as_posix() for p in (root / "host").glob("*.h")}
+    for door in sorted(doors - MENU_DOORS - RUNNER_DOORS):
+        faults.append(f"{door} is a door of the host that tools/include_graph.py gives to no room")
     for room in RANKS:
         for path in sorted((root / room).rglob("*")):
             if path.suffix not in (".cpp", ".h") or not path.is_file():
@@ -45,10 +119,13 @@ def main() -> int:
             for target in INCLUDE.findall(text):
                 if target != room:
                     edges[room].setdefault(target, []).append(str(path.relative_to(root)))
-            if room != "host" and room not in SEAM_ROOMS:
-                for header in HOST_INCLUDE.findall(text):
-                    if header not in HOST_DOORS:
-                        faults.append(f"{path.relative_to(root)} includes {header}, behind the host's doors")
+            if room == "host" or room in SEAM_ROOMS:
+                continue
+            for header in HOST_INCLUDE.findall(text):
+                if header not in doors:
+                    faults.append(f"{path.relative_to(root)} includes {header}, behind the host's doors")
+                elif header not in DOORS_OF.get(room, set()):
+                    faults.append(f"{path.relative_to(root)} includes {header}, a door that is not {room}'s")
 
     print("Include graph between rooms (lowest first):")
     for room in sorted(RANKS, key=lambda r: (RANKS[r], r)):
@@ -81,11 +158,13 @@ def main() -> int:
         if room not in state:
             visit(room, [room])
 
+    check_links(root, faults)
+
     for fault in faults:
         print(fault, file=sys.stderr)
     if faults:
         return 1
-    print("No include goes up a room; no cycle; the host is entered only by its doors.")
+    print("No include goes up a room; no cycle; each room enters the host by its own doors; the links are the includes.")
     return 0
 
 

@@ -26,7 +26,7 @@ constexpr int OpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 // Every descriptor the services hold, so that a run that ends in the middle leaves none open.
 std::array<int, OpenFileCapacity> OpenHandles = {-1, -1, -1, -1, -1, -1, -1, -1};
 
-// Text output in progress: the temporary file and the file it is to replace.
+// Text output in progress, found by its handle: the temporary file and the file it is to replace.
 struct TextSlot {
     HostPath Temporary;
     HostPath Target;
@@ -36,6 +36,14 @@ struct TextSlot {
 };
 std::array<TextSlot, TextSlotCapacity> TextSlots{};
 unsigned TemporaryCounter = 0;
+
+// The slot of the text output with this handle (-1 once its file is closed), or nothing.
+TextSlot* SlotOf(int fd) {
+    for (TextSlot& slot : TextSlots) {
+        if (slot.InUse && slot.Handle == fd) return &slot;
+    }
+    return nullptr;
+}
 
 bool RememberHandle(int fd) {
     for (int& handle : OpenHandles) {
@@ -143,9 +151,9 @@ void AbandonText(TextOutput& file) {
     const int fd = file.Handle;
     CloseHandle(fd);
     file.Handle = -1;
-    if (file.Slot < TextSlotCapacity && TextSlots[file.Slot].InUse && TextSlots[file.Slot].Handle == fd) {
-        unlink(TextSlots[file.Slot].Temporary.CStr());
-        TextSlots[file.Slot].InUse = false;
+    if (TextSlot* slot = SlotOf(fd)) {
+        unlink(slot->Temporary.CStr());
+        slot->InUse = false;
     }
     file.Open = false;
     file.Length = 0;
@@ -273,7 +281,6 @@ void TextRewrite(TextOutput& file, const DosPath& path) {
     TextSlots[slot].TargetName = target;
     TextSlots[slot].Handle = fd;
     TextSlots[slot].InUse = true;
-    file.Slot = static_cast<std::uint8_t>(slot);
     file.Handle = fd;
     file.Open = true;
 }
@@ -291,13 +298,13 @@ void TextWriteLine(TextOutput& file, std::string_view line) {
 
 void TextClose(TextOutput& file) {
     if (!file.Open) return;
-    if (!IsOurHandle(file.Handle)) FailNotOpen(file.Path);
+    if (!IsOurHandle(file.Handle) || SlotOf(file.Handle) == nullptr) FailNotOpen(file.Path);
     FlushText(file);
     // On the disk before it takes the target's place: a crash leaves the old file or the new one.
     if (fsync(file.Handle) != 0 && errno != EINVAL && errno != EROFS)
         FailText(file, errno, IoDirection::Writing);
     const int fd = file.Handle;
-    TextSlot& slot = TextSlots[file.Slot];
+    TextSlot& slot = *SlotOf(fd);
     struct stat written = {};
     const bool identified = fstat(fd, &written) == 0;
     const int closeError = CloseHandle(fd);

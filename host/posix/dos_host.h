@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+struct SearchRec;
+
 enum class IoDirection : std::uint8_t { Other, Reading, Writing };
 
 // The DOS error number for a host errno: 2, 3, 4, 5, 17, 100 (reading), 101 (writing), else 5.
@@ -16,6 +18,10 @@ std::string_view DosErrorMeaning(std::uint8_t error);
 // Closes every file the services still hold open and removes unfinished text output: on every way
 // out of a run, and before a new one.
 void CloseLeftoverFiles();
+
+// The host name of the entry a search found last, "" once the host no longer keeps the search; for the
+// tests.
+std::string_view SearchHostName(const SearchRec& search);
 
 // Hidden (0x02) and system (0x04) as Wine and DOSBox keep them in user.DOSATTRIB, as hex text.
 std::uint8_t ExtendedAttributeBits(const char* hostPath);

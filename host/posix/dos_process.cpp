@@ -1,13 +1,11 @@
 // The command-line words, the access mode for opening files, and the ends of a run.
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 
 #include "common/printable.h"
 #include "host/dos.h"
 #include "host/posix/dos_host.h"
 #include "host/posix/name_mapper.h"
-#include "host/process.h"
 
 namespace {
 
@@ -59,14 +57,6 @@ std::size_t ParamLength(int index) {
     if (index == 0) return Params.ProgramLength;
     if (index < 0 || index > Params.Count) return 0;
     return Params.Lengths[static_cast<std::size_t>(index - 1)];
-}
-
-bool ProgramOnSearchPath(std::string_view name) {
-    if (name.empty() || name.find_first_of("\\/:") != std::string_view::npos) return false;
-    const char* searchPath = std::getenv("PATH");
-    // The runner's own search, so that the menu accepts exactly the programs the launch will find.
-    const SearchPlaces places{"", searchPath != nullptr ? searchPath : ""};
-    return FindProgram(name, places).HostPath.has_value();
 }
 
 void SetFileMode(std::uint8_t mode) {

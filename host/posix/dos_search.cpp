@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 
@@ -17,6 +18,38 @@ constexpr std::uint32_t SearchDone = 0xFFFFFFFFu;
 constexpr std::uint8_t ExcludingBits = AttrHidden | AttrSystem | AttrVolume | AttrDirectory;
 constexpr std::uint8_t ExtendedBits = AttrHidden | AttrSystem;
 constexpr mode_t AllWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// A search in progress: what the program is shown, and how the host goes on, found by the handle of the
+// program's record.
+struct HostSearch {
+    std::uint32_t Handle = 0;
+    Text<12> Name;
+    std::uint8_t Attribute = 0;
+    std::uint32_t NextIndex = 0;
+    std::uint8_t Mask = 0;
+    std::uint32_t Generation = 0;
+    Text<12> PatternName;          // the pattern's last component, as 11 name and extension characters
+    DosPath Directory;             // the pattern's directory part, as given
+    Text<TextLimit> LastHostName;  // where to go on when the directory had to be listed again
+};
+// The program keeps a search or two going at once; the oldest of more gives way to the newest.
+constexpr std::size_t SearchCapacity = 16;
+std::array<HostSearch, SearchCapacity> Searches{};
+std::uint32_t LastSearchHandle = 0;
+
+HostSearch& NewSearch(SearchRec& record) {
+    if (++LastSearchHandle == 0) ++LastSearchHandle;  // 0 is no search
+    HostSearch& search = Searches[LastSearchHandle % SearchCapacity];
+    search = HostSearch{};
+    search.Handle = LastSearchHandle;
+    record.Handle = LastSearchHandle;
+    return search;
+}
+
+HostSearch* SearchOf(const SearchRec& record) {
+    HostSearch& search = Searches[record.Handle % SearchCapacity];
+    return record.Handle != 0 && search.Handle == record.Handle ? &search : nullptr;
+}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -52,7 +85,7 @@ bool AdmitEntry(std::size_t position, std::uint8_t mask, std::uint8_t& attribute
     return MaskAdmits(mask, attribute);
 }
 
-void TakeEntry(SearchRec& search, std::size_t position, std::uint8_t attribute) {
+void TakeEntry(HostSearch& search, std::size_t position, std::uint8_t attribute) {
     search.Name = ListingDosName(position);
     search.Attribute = attribute;
     search.LastHostName = Text<TextLimit>(ListingHostName(position));
@@ -61,7 +94,7 @@ void TakeEntry(SearchRec& search, std::size_t position, std::uint8_t attribute) 
     BindSearchResult(search.Directory.View(), position);
 }
 
-std::uint8_t ContinueSearch(SearchRec& search) {
+std::uint8_t ContinueSearch(HostSearch& search) {
     FieldForm pattern;
     for (std::size_t i = 0; i < pattern.size(); ++i)
         pattern[i] = search.PatternName[i];
@@ -115,8 +148,7 @@ std::uint8_t ExtendedAttributeBits(const char* hostPath) {
     return static_cast<std::uint8_t>(value & ExtendedBits);
 }
 
-std::uint8_t FindFirst(const DosPath& pattern, std::uint8_t mask, SearchRec& search) {
-    search = SearchRec{};
+static std::uint8_t StartSearch(const DosPath& pattern, std::uint8_t mask, HostSearch& search) {
     search.Mask = mask;
     search.NextIndex = SearchDone;
     DosPath respelled;
@@ -146,7 +178,7 @@ std::uint8_t FindFirst(const DosPath& pattern, std::uint8_t mask, SearchRec& sea
     return ContinueSearch(search);
 }
 
-std::uint8_t FindNext(SearchRec& search) {
+static std::uint8_t GoOnWithSearch(HostSearch& search) {
     if (search.NextIndex == SearchDone) return DosNoMoreFiles;
     if (!ListingValid() || ListingGeneration() != search.Generation) {
         // Another directory was listed meanwhile: list ours again and go on after the last entry found.
@@ -158,6 +190,28 @@ std::uint8_t FindNext(SearchRec& search) {
         search.NextIndex = static_cast<std::uint32_t>(ListingPositionAfter(search.LastHostName.View()));
     }
     return ContinueSearch(search);
+}
+
+std::uint8_t FindFirst(const DosPath& pattern, std::uint8_t mask, SearchRec& record) {
+    HostSearch& search = NewSearch(record);
+    const std::uint8_t status = StartSearch(pattern, mask, search);
+    record.Name = search.Name;
+    record.Attribute = search.Attribute;
+    return status;
+}
+
+std::uint8_t FindNext(SearchRec& record) {
+    HostSearch* search = SearchOf(record);
+    if (search == nullptr) return DosNoMoreFiles;
+    const std::uint8_t status = GoOnWithSearch(*search);
+    record.Name = search->Name;
+    record.Attribute = search->Attribute;
+    return status;
+}
+
+std::string_view SearchHostName(const SearchRec& record) {
+    const HostSearch* search = SearchOf(record);
+    return search != nullptr ? search->LastHostName.View() : std::string_view();
 }
 
 std::uint8_t GetFileAttributes(const DosPath& path, std::uint16_t& attribute) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -269,6 +270,22 @@ TEST_F(DosFiles, ASearchGoesOnAfterAnotherDirectoryWasListed) {
     ASSERT_EQ(FindNext(outer), DosOk);
     EXPECT_EQ(outer.Name, "C.GB");
     EXPECT_EQ(FindNext(outer), DosNoMoreFiles);
+}
+
+TEST_F(DosFiles, SixteenSearchesGoOnTogetherAndTheOldestOfMoreHasEnded) {
+    for (const char* name : {"a.gb", "b.gb"})
+        dir.Write(name, "");
+    std::array<SearchRec, 17> searches{};
+    for (SearchRec& search : searches)
+        ASSERT_EQ(FindFirst(DosPath("*.GB"), AttrAnyEntry, search), DosOk);
+    EXPECT_EQ(FindNext(searches[0]), DosNoMoreFiles);
+    EXPECT_EQ(searches[0].Name, "A.GB");
+    for (std::size_t i = 1; i < searches.size(); ++i) {
+        ASSERT_EQ(FindNext(searches[i]), DosOk) << i;
+        EXPECT_EQ(searches[i].Name, "B.GB");
+    }
+    SearchRec neverStarted;
+    EXPECT_EQ(FindNext(neverStarted), DosNoMoreFiles);
 }
 
 TEST_F(DosFiles, APlainNameFindsALongHostNameTypedInFull) {

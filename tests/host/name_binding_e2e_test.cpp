@@ -16,6 +16,7 @@
 
 #include "common/exit_codes.h"
 #include "host/dos.h"
+#include "host/posix/dos_host.h"
 #include "tests/host/dos_calls.h"
 #include "tests/support/screen_layout.h"
 #include "tests/support/test_support.h"
@@ -225,7 +226,7 @@ TEST_F(AliasLoop, DeletionsAtRandomAndLaunchesActOnTheFilesShownAmongThreeHundre
         for (std::size_t position = 0; position < order.size(); ++position) {
             SearchRec search;
             ASSERT_EQ(FindFirst(DosPath(order[position]), AttrAnyEntry, search), DosOk);
-            const std::string title = TitleOf(roms / std::string(search.LastHostName.View()));
+            const std::string title = TitleOf(roms / std::string(SearchHostName(search)));
             for (const std::string& name : colliding) {
                 if (titles[title] == name) collidingAt.push_back(static_cast<int>(position));
             }

@@ -5,6 +5,7 @@
 
 #include "batch/loop_batch.h"
 #include "common/exit_codes.h"
+#include "host/console_host.h"
 #include "host/dos.h"
 #include "screen/console.h"
 
@@ -12,6 +13,20 @@ namespace {
 constexpr std::string_view MenuExecutable = "/cartsel";
 constexpr int UsageError = 2;
 }  // namespace
+
+// The writer reports on the console. A build step has no screen, so its console keeps screen memory to
+// itself and shows nothing; it never waits for a key, and a key asked for ends the step as a break would.
+void HostConsoleStart() {
+    ScreenMemory.fill(ScreenCell{});
+}
+void HostConsoleEnd(const Text<TextLimit>& /*report*/) {}
+void HostScreenChanged() {}
+void HostSetCursor(int /*column*/, int /*row*/, bool /*visible*/) {}
+RawKey HostReadKey() {
+    ExitProgram(ExitBreak);
+}
+void HostFlushKeyboard() {}
+void HostCheckBreak() {}
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -22,7 +37,6 @@ int main(int argc, char** argv) {
     const std::string menu = std::string(argv[1]) + std::string(MenuExecutable);
     SetCommandLine(menu, 0, nullptr);
     try {
-        // The writer reports on the console; here that is the scripted one, which shows nothing.
         StartConsole();
         WriteLoopBatch();
     } catch (const EndOfRun& end) {
