@@ -78,7 +78,8 @@ bool ReadWholeLaunchBatch(std::array<std::uint8_t, LaunchBatchLimit + 1>& bytes,
     for (;;) {
         std::uint16_t count = 0;
         const std::size_t room = std::min<std::size_t>(bytes.size() - length, BlockSize);
-        if (BlockReadUnchecked(file, bytes.data() + length, static_cast<std::uint16_t>(room), count) != DosOk) {
+        if (BlockReadUnchecked(file, bytes.data() + length, static_cast<std::uint16_t>(room), count) !=
+            DosOk) {
             read = false;
             break;
         }

@@ -72,7 +72,8 @@ TEST_F(LaunchBatchReading, CommandLinesAsTheInterpreterReadsThemBack) {
     const std::string longWord(256, 'R');
     const std::vector<LineCase> cases = {
         {"as written today", LaunchFile("GB97.Exe TETRIS.GB"), ReadBack{"GB97.Exe", "TETRIS.GB"}},
-        {"with a folder", LaunchFile("EMU.EXE C:\\ROMS\\TETRIS.GB"), ReadBack{"EMU.EXE", "C:\\ROMS\\TETRIS.GB"}},
+        {"with a folder", LaunchFile("EMU.EXE C:\\ROMS\\TETRIS.GB"),
+         ReadBack{"EMU.EXE", "C:\\ROMS\\TETRIS.GB"}},
         {"an emulator holding a blank, quoted", LaunchFile("\"/HOME/ME/MY EMU/MGBA\" TETRIS.GB"),
          ReadBack{"/HOME/ME/MY EMU/MGBA", "TETRIS.GB"}},
         {"a cartridge path holding a blank, quoted", LaunchFile("GB97.Exe \"MY ROMS\\TETRIS.GB\""),
@@ -87,7 +88,8 @@ TEST_F(LaunchBatchReading, CommandLinesAsTheInterpreterReadsThemBack) {
          ReadBack{"EMU%%.EXE", "100% GB\\TETRIS.GB"}},
         {"a lone percent as written today", LaunchFile("GB97.Exe GAME%20BOY\\TETRIS.GB"),
          ReadBack{"GB97.Exe", "GAME%20BOY\\TETRIS.GB"}},
-        {"lines ended by LF alone", "@Echo Off\nCls\n\nGB97.Exe TETRIS.GB\n", ReadBack{"GB97.Exe", "TETRIS.GB"}},
+        {"lines ended by LF alone", "@Echo Off\nCls\n\nGB97.Exe TETRIS.GB\n",
+         ReadBack{"GB97.Exe", "TETRIS.GB"}},
         {"no line end after the command", std::string(Head) + "GB97.Exe TETRIS.GB",
          ReadBack{"GB97.Exe", "TETRIS.GB"}},
         {"an end-of-file mark and what follows it", LaunchFile("GB97.Exe TETRIS.GB") + "\x1a" + "junk\r\n",
@@ -113,7 +115,8 @@ TEST_F(LaunchBatchReading, CommandLinesAsTheInterpreterReadsThemBack) {
         {"longer than any launch file", LaunchFile("GB97.Exe TETRIS.GB") + "\x1a" + std::string(4000, 'x'),
          std::nullopt},
         {"a cartridge image", CartridgeImage({"TETRIS"}), std::nullopt},
-        {"a program's own batch file", "@Echo Off\r\n:Start\r\nCartsel.Exe %1 %2\r\nGoto Start\r\n", std::nullopt},
+        {"a program's own batch file", "@Echo Off\r\n:Start\r\nCartsel.Exe %1 %2\r\nGoto Start\r\n",
+         std::nullopt},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.Name);
