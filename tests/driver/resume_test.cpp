@@ -123,8 +123,13 @@ TEST_F(Resume, TheFolderIsRomDir) {
     WriteCartridge(dir_ / "work" / "roms" / "tetris.gb", {"TETRIS"});
     WriteCartridge(dir_ / "work" / "roms" / "zelda.gb", {"ZELDA"});
     dir_.Write("work/TmpBatch.Bat", LaunchFile("GB97.Exe ROMS\\ZELDA.GB"));
-    EXPECT_EQ(Run({"-RomDir:roms", "-Resume"}, {ScriptKey(KeyEsc)}), ExitFinish);
+    // The commands act on the cartridge under the bar as ever: Ctrl+D deletes ZELDA.GB of roms/.
+    EXPECT_EQ(Run({"-RomDir:roms", "-Resume"},
+                  {ScriptKey(KeyCtrlD), ScriptChar('Y'), ScriptKey(KeyEnter), ScriptKey(KeyEsc)}),
+              ExitFinish);
     EXPECT_EQ(LastBrowserState().TopEntry, 1);
+    EXPECT_EQ(SortedNames(dir_ / "work" / "roms"), std::vector<std::string>{"tetris.gb"});
+    EXPECT_TRUE(dir_.Exists("work/n.gb"));
     // The same name in the current folder is another cartridge.
     dir_.Write("work/TmpBatch.Bat", LaunchFile("GB97.Exe ROMS\\C.GB"));
     EXPECT_EQ(Run({"-Resume"}, {ScriptKey(KeyEsc)}), ExitFinish);
