@@ -59,7 +59,7 @@ namespace {
 
 // Longer than any launch batch file the writer can give: the three fixed lines and a command line every
 // character of which may have been doubled, with quotes and line ends.
-constexpr std::size_t LaunchBatchLimit = 2 * BlockSize;
+constexpr std::size_t LaunchBatchLimit = std::size_t{2} * BlockSize;
 constexpr std::uint8_t AccessReadOnly = 0;
 constexpr char EndOfFileMark = '\x1a';
 constexpr std::array<std::string_view, 3> FixedLines = {"@Echo Off", "Cls", ""};
