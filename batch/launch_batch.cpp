@@ -2,7 +2,9 @@
 // cartridge.
 #include "batch/launch_batch.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "catalogue/catalogue.h"
@@ -51,4 +53,117 @@ void WriteLaunchBatch(int position) {
     AppendTo(command, length, current.View());
     TextWriteLine(LaunchBatchFile, std::string_view(command.data(), length));
     TextClose(LaunchBatchFile);
+}
+
+namespace {
+
+// Longer than any launch batch file the writer can give: the three fixed lines and a command line every
+// character of which may have been doubled, with quotes and line ends.
+constexpr std::size_t LaunchBatchLimit = std::size_t{2} * BlockSize;
+constexpr std::uint8_t AccessReadOnly = 0;
+constexpr char EndOfFileMark = '\x1a';
+constexpr std::array<std::string_view, 3> FixedLines = {"@Echo Off", "Cls", ""};
+
+// The whole file, read in the read-only access mode so that a read-only file from an earlier run is
+// read too. False when it is missing, not an ordinary file, unreadable or longer than any of ours.
+bool ReadWholeLaunchBatch(std::array<std::uint8_t, LaunchBatchLimit + 1>& bytes, std::size_t& length) {
+    length = 0;
+    const std::uint8_t mode = FileMode();
+    SetFileMode(AccessReadOnly);
+    BlockInput file;
+    const std::uint8_t opened = BlockOpen(file, DosPath(LaunchBatchName));
+    SetFileMode(mode);
+    if (opened != DosOk) return false;
+    bool read = true;
+    for (;;) {
+        std::uint16_t count = 0;
+        const std::size_t room = std::min<std::size_t>(bytes.size() - length, BlockSize);
+        if (BlockReadUnchecked(file, bytes.data() + length, static_cast<std::uint16_t>(room), count) !=
+            DosOk) {
+            read = false;
+            break;
+        }
+        length += count;
+        if (count == 0 || length == bytes.size()) break;
+    }
+    const bool closed = BlockCloseUnchecked(file) == DosOk;
+    return read && closed && length <= LaunchBatchLimit;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Blanks part the words but inside double quotes; the quotes themselves are dropped, and "%%" gives one
+// "%" (a lone "%", as older launch files hold it, stays as it is). False for anything but two words, and
+// for an open quote or a word longer than any value the menu takes.
+bool SplitCommandLine(std::string_view text, LaunchLine& line) {
+    std::array<Text<TextLimit>*, 2> words = {&line.Program, &line.Cartridge};
+    line.Program.Clear();
+    line.Cartridge.Clear();
+    std::size_t count = 0;
+    bool inWord = false;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!quoted && IsBlank(c)) {
+            inWord = false;
+            continue;
+        }
+        if (!inWord) {
+            if (count == words.size()) return false;
+            ++count;
+            inWord = true;
+        }
+        if (c == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (c == '%' && i + 1 < text.size() && text[i + 1] == '%') ++i;
+        Text<TextLimit>& word = *words[count - 1];
+        if (word.Length() == word.Capacity) return false;
+        word.Append(c);
+    }
+    return !quoted && count == words.size() && !line.Program.Empty() && !line.Cartridge.Empty();
+}
+
+}  // namespace
+
+bool ReadLaunchBatch(LaunchLine& line) {
+    std::array<std::uint8_t, LaunchBatchLimit + 1> bytes{};
+    std::size_t length = 0;
+    if (!ReadWholeLaunchBatch(bytes, length)) return false;
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), length);
+    // Lines as the command interpreter takes them: up to the end-of-file mark, each ended by LF with or
+    // without the CR before it.
+    text = text.substr(0, text.find(EndOfFileMark));
+    std::size_t number = 0;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view current = text.substr(0, end);
+        if (!current.empty() && current.back() == '\r') current.remove_suffix(1);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (number < FixedLines.size()) {
+            if (current != FixedLines[number]) return false;
+        } else if (number > FixedLines.size() || !SplitCommandLine(current, line)) {
+            return false;
+        }
+        ++number;
+    }
+    return number == FixedLines.size() + 1;
+}
+
+int LastLaunchedEntry() {
+    LaunchLine line;
+    if (!ReadLaunchBatch(line)) return NoLaunchedEntry;
+    // Folders and names compare as DOS compares them, without regard to case.
+    const std::string_view path = line.Cartridge.View();
+    const std::size_t folder = RomDir.Length();
+    if (path.size() <= folder || !EqualNoCase(path.substr(0, folder), RomDir.View())) return NoLaunchedEntry;
+    const std::string_view name = path.substr(folder);
+    for (int position = 0; position < EntryCount; ++position) {
+        const CartridgeEntry& entry = Catalogue[static_cast<std::size_t>(position)];
+        if (!entry.Deleted && EqualNoCase(entry.Filename.View(), name)) return position;
+    }
+    return NoLaunchedEntry;
 }

@@ -140,17 +140,22 @@ bool FirstCharacterOf(const CartridgeEntry& entry, char& first) {
     return true;
 }
 
+// The found entry goes on the top row even near the end of the list, where the rows below it stay blank.
+void PutOnTopRow(BrowserState& state, int index) {
+    state.TopEntry = index;
+    state.BarRow = FirstListRow;
+    state.AtFirstEntry = index == 0;
+    state.AtLastEntry = index == EntryCount - 1;
+    state.RedrawPending = true;
+}
+
 // Each key searches on its own from the first entry, not from the bar; the reader already folded a-z.
 void FindByFirstCharacter(BrowserState& state, KeyCode key) {
     for (int index = 0; index < EntryCount; ++index) {
         char first = 0;
         if (!FirstCharacterOf(Catalogue[static_cast<std::size_t>(index)], first)) continue;
         if (UpperCase(first) != static_cast<char>(key)) continue;
-        state.TopEntry = index;
-        state.BarRow = FirstListRow;
-        state.AtFirstEntry = index == 0;
-        state.AtLastEntry = index == EntryCount - 1;
-        state.RedrawPending = true;
+        PutOnTopRow(state, index);
         return;
     }
     state.AtFirstEntry = false;
@@ -218,10 +223,12 @@ bool IsLeaveKey(KeyCode key) {
 
 }  // namespace
 
-int RunBrowser() {
+int RunBrowser(int startEntry) {
     BrowserState& state = State;
     state = BrowserState{};
     state.VisibleRows = static_cast<std::uint8_t>(std::min(EntryCount, ListRowCapacity));
+    // Shown as type-to-find shows an entry it found; the first entry keeps the start as it always was.
+    if (startEntry > 0 && startEntry < EntryCount) PutOnTopRow(state, startEntry);
 
     for (;;) {
         if (state.RedrawPending) {

@@ -23,5 +23,6 @@ struct BrowserState {
     KeyCode LastKey = 0;
 };
 
-// Returns the index of the chosen entry, or sets Aborted when the user left.
-int RunBrowser();
+// Returns the index of the chosen entry, or sets Aborted when the user left. The bar starts on the first
+// entry, or on startEntry put on the top row as type-to-find puts an entry it found.
+int RunBrowser(int startEntry = 0);

@@ -32,9 +32,11 @@ namespace {
     // A scan that finds no entry at all shows the message of an empty current directory.
     if (!ScanCatalogue()) FatalError(FatalCurrentDirEmpty);
     SortCatalogue('F');
+    // The launch batch file of the last game stays in the folder, so the bar can start where it was.
+    const int startEntry = ParamFlag("Resume") ? LastLaunchedEntry() : NoLaunchedEntry;
 
     DrawMainScreen();
-    const int chosen = RunBrowser();
+    const int chosen = RunBrowser(startEntry);
     WriteLaunchBatch(chosen);
 
     SetBackground(Black);

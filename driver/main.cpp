@@ -16,6 +16,7 @@ constexpr const char* Usage =
     "  -Emu:PATH        the emulator to start instead of GB97.Exe in the current folder\n"
     "  -RomDir:DIR      the folder of the cartridges instead of the current one\n"
     "  -CreateBatch     write CARTGO.BAT anew beside cartsel, then stop\n"
+    "  -Resume          start with the bar on the cartridge TmpBatch.Bat launched last\n"
     "  /?, -?, /H, -H   the help screen (first word only)\n"
     "  --help           show this text and exit\n"
     "  --version        show the version and exit\n"

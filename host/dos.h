@@ -125,6 +125,11 @@ std::uint8_t BlockOpen(BlockInput& file, const DosPath& path);
 // Checked: the number of bytes read, up to size; 0 at the end of the file.
 std::uint16_t BlockRead(BlockInput& file, std::uint8_t* buffer, std::uint16_t size);
 void BlockClose(BlockInput& file);  // checked
+// Unchecked forms, for a file whose reading may fail without harm to the run: 0 or the DOS error. A
+// read that fails leaves the file open, and the close always lets go of it.
+std::uint8_t BlockReadUnchecked(BlockInput& file, std::uint8_t* buffer, std::uint16_t size,
+                                std::uint16_t& count);
+std::uint8_t BlockCloseUnchecked(BlockInput& file);
 
 // ---- Delete and rename (checked) ----------------------------------------------------------------------
 void DeleteFile(const DosPath& path);

@@ -27,6 +27,7 @@ constexpr std::string_view Usage =
     "                   (default: GB97.Exe in the current folder)\n"
     "  -RomDir:FOLDER   the folder of the cartridges (default: the current folder)\n"
     "  -CreateBatch     write CARTGO.BAT anew beside the menu, then stop\n"
+    "  -Resume          start on the cartridge played last (typed or in cartgo.conf)\n"
     "  /?, -?, /H, -H   the menu's help screen (as the first word)\n"
     "  --help           display this help and exit\n"
     "  --version        output version information and exit\n"

@@ -400,6 +400,27 @@ void BlockClose(BlockInput& file) {
     CloseInput(file.Handle, file.Path);
 }
 
+std::uint8_t BlockReadUnchecked(BlockInput& file, std::uint8_t* buffer, std::uint16_t size,
+                                std::uint16_t& count) {
+    count = 0;
+    if (!IsOurHandle(file.Handle)) return DosAccessDenied;
+    ssize_t bytes = 0;
+    do {
+        bytes = read(file.Handle, buffer, size);
+    } while (bytes < 0 && errno == EINTR);
+    if (bytes < 0) return DosErrorOf(errno, IoDirection::Reading);
+    count = static_cast<std::uint16_t>(bytes);
+    return DosOk;
+}
+
+std::uint8_t BlockCloseUnchecked(BlockInput& file) {
+    const int fd = file.Handle;
+    file.Handle = -1;
+    const int error = CloseHandle(fd);
+    if (error == 0 || error == EINTR) return DosOk;
+    return DosErrorOf(error, IoDirection::Reading);
+}
+
 // ---- Delete and rename ------------------------------------------------------------------------------
 
 void DeleteFile(const DosPath& path) {

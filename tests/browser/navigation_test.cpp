@@ -131,6 +131,77 @@ INSTANTIATE_TEST_SUITE_P(Browser, Navigation, testing::ValuesIn(NavigationCases)
                              return instance.param.Name;
                          });
 
+BrowserRun RunKeysFrom(int startEntry, const std::vector<RawKey>& keys) {
+    SetKeyScript(keys.data(), keys.size());
+    BrowserRun run;
+    run.ExitCode = RunToEnd([&] { run.Result = RunBrowser(startEntry); }).ExitCode;
+    return run;
+}
+
+// A start on an entry is what type-to-find gives when it finds that entry: the same list, bar and flags,
+// and so the same answer to every key after it. Each entry here has a first character of its own.
+TEST(Browser, AStartEntryIsShownAsTypeToFindShowsTheEntryItFound) {
+    const std::string firsts = "0123456789ABCDEFGHIJKLMNOPQRST";
+    std::vector<Entry> entries;
+    for (char first : firsts)
+        entries.push_back(Entry{std::string(1, first) + ".GB"});
+    const std::vector<std::vector<RawKey>> after = {{}, End, PgDn, PgUp, Home, Up, Down, PgDn + PgUp};
+    for (int start = 1; start < static_cast<int>(entries.size()); ++start) {
+        for (std::size_t keys = 0; keys < after.size(); ++keys) {
+            SCOPED_TRACE("entry " + std::to_string(start) + ", keys " + std::to_string(keys));
+            SetUpCatalogue(entries, 'F');
+            ASSERT_FALSE(RunKeys(Typed(std::string(1, firsts[static_cast<std::size_t>(start)])) +
+                                 after[keys] + Keys({KeyEsc}))
+                             .ExitCode.has_value());
+            const BrowserState found = LastBrowserState();
+            SetUpCatalogue(entries, 'F');
+            ASSERT_FALSE(RunKeysFrom(start, after[keys] + Keys({KeyEsc})).ExitCode.has_value());
+            const BrowserState& started = LastBrowserState();
+            EXPECT_EQ(started.TopEntry, found.TopEntry);
+            EXPECT_EQ(started.BarRow, found.BarRow);
+            EXPECT_EQ(started.AtFirstEntry, found.AtFirstEntry);
+            EXPECT_EQ(started.AtLastEntry, found.AtLastEntry);
+            ExpectList(entries, found.TopEntry, found.BarRow);
+        }
+    }
+}
+
+struct StartCase {
+    const char* Name;
+    int Entries;
+    int StartEntry;
+    std::vector<RawKey> Keys;  // Esc follows
+    int TopEntry;
+    int BarRow;
+    bool MessageShown;  // the count message is still there: no key caused a redraw
+};
+
+// On the first entry, or on none, the start is the one every call has: even with a single entry End
+// redraws, since the bar was not put on the last entry.
+TEST(Browser, AStartOnTheFirstEntryOrOnNoneIsTheUsualStart) {
+    const std::vector<StartCase> cases = {
+        {"first of thirty", 30, 0, {}, 0, 6, true},
+        {"first of thirty, Home idles", 30, 0, Home + PgUp, 0, 6, true},
+        {"the only entry, End redraws", 1, 0, End, 0, 6, false},
+        {"last of thirty", 30, 29, {}, 29, 6, true},
+        {"last of thirty, End idles", 30, 29, End + PgDn, 29, 6, true},
+        {"last of thirty, Up scrolls back", 30, 29, Up, 28, 6, false},
+        {"past the end", 30, 30, {}, 0, 6, true},
+        {"none", 30, -1, Home, 0, 6, true},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<Entry> entries = NumberedEntries(c.Entries);
+        SetUpCatalogue(entries, c.Entries == 1 ? 'N' : 'F');
+        StatusText[0] = "n cartridge-files read.";
+        ASSERT_FALSE(RunKeysFrom(c.StartEntry, c.Keys + Keys({KeyEsc})).ExitCode.has_value());
+        EXPECT_EQ(LastBrowserState().TopEntry, c.TopEntry);
+        EXPECT_EQ(LastBrowserState().BarRow, c.BarRow);
+        EXPECT_EQ(ShownMessage(MessageRow1), c.MessageShown ? "n cartridge-files read." : "");
+        ExpectList(entries, c.TopEntry, c.BarRow);
+    }
+}
+
 TEST(Browser, RowShowsThreeFieldsAndKeepsTheSeparators) {
     SetUpCatalogue({{"TETRIS.GB", "Tetris", "Nintendo"}, {"ZELDA.GB", "Zelda", "Capcom"}}, 'F');
     RunKeys(Keys({KeyEsc}));

@@ -610,6 +610,36 @@ TEST_F(DosFiles, BlockInputReadsWholeBlocksThenTheRestThenNothing) {
     EXPECT_EQ(read, content);
 }
 
+// A read that fails, here on a descriptor that has become a directory's, is told to the caller and the
+// run goes on; the file can still be let go, and a record that holds no file reads nothing.
+TEST_F(DosFiles, UncheckedBlockInputReportsAFailedReadInsteadOfEndingTheRun) {
+    dir.Write("TmpBatch.Bat", "@Echo Off\r\n");
+    fs::create_directory(dir / "folder");
+    BlockInput file;
+    ASSERT_EQ(BlockOpen(file, DosPath("TMPBATCH.BAT")), DosOk);
+    std::uint8_t buffer[BlockSize];
+    std::uint16_t count = 99;
+    EXPECT_EQ(BlockReadUnchecked(file, buffer, 4, count), DosOk);
+    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), count), "@Ech");
+
+    const int folder = open((dir / "folder").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(dup2(folder, file.Handle), file.Handle);
+    close(folder);
+    std::uint8_t status = DosOk;
+    EXPECT_FALSE(RunToEnd([&] { status = BlockReadUnchecked(file, buffer, BlockSize, count); }).ExitCode);
+    EXPECT_NE(status, DosOk);
+    EXPECT_EQ(count, 0u);
+    const int handle = file.Handle;
+    EXPECT_EQ(BlockCloseUnchecked(file), DosOk);
+    EXPECT_EQ(fcntl(handle, F_GETFD), -1);  // closed
+
+    EXPECT_EQ(BlockReadUnchecked(file, buffer, BlockSize, count), DosAccessDenied);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(BlockCloseUnchecked(file), DosOk);
+}
+
 // Mode 2 opens the host file for reading only: a file the user may not write, owned by root beside the
 // executable, still passes, as long as DOS would not call it read-only.
 TEST_F(DosFiles, ModeTwoInputOfAFileTheUserMayNotWrite) {

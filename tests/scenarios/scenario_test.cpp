@@ -8,6 +8,7 @@
 //     cartridge ALPHA.GB ALPHA 01 33    a cartridge file in the current directory: title, 0x14A, 0x14B
 //     file GB97.EXE                     a plain file (a path with "/" makes its directories)
 //     readonly ALPHA.GB                 takes the write permission away
+//     launchbatch GB97.Exe ALPHA.GB     TmpBatch.Bat as the menu writes it, with this command line
 //     loopbatch installed               or missing or changed: CARTGO.BAT beside the program
 //     args -RomDir:ROMS                 the command-line words
 //     keys Down C-d 'y Enter            named keys; a word starting with ' is typed character by character
@@ -310,6 +311,11 @@ TEST_P(ScenarioTest, ShowsItsPictures) {
                 dir_.Write("work/" + rest.at(0), "contents");
             } else if (words[0] == "readonly") {
                 readOnly.push_back(rest.at(0));
+            } else if (words[0] == "launchbatch") {
+                std::string commandLine;
+                for (const std::string& word : rest)
+                    commandLine += (commandLine.empty() ? "" : " ") + word;
+                dir_.Write("work/TmpBatch.Bat", "@Echo Off\r\nCls\r\n\r\n" + commandLine + "\r\n");
             } else if (words[0] == "loopbatch") {
                 loopBatch = rest.at(0);
             } else if (words[0] == "args") {
