@@ -168,6 +168,10 @@ class Interpreter {
             ExecuteLine(line);
         }
         if (RunnerEndRequested()) return RunnerSignalledStatus;
+        if (lastProgramMissing_ && !lastStartFailure_.empty()) {
+            Complain(lastStartFailure_);
+            return ProgramNotStartedStatus;
+        }
         return lastProgramMissing_ ? ProgramNotFoundStatus : errorLevel_;
     }
 
@@ -223,6 +227,7 @@ class Interpreter {
     void ProgramMissing() {
         Say(BadCommand);
         lastProgramMissing_ = true;
+        lastStartFailure_.clear();
     }
 
     SearchPlaces Places() const { return SearchPlaces{frames_.back().Directory, run_.SearchPath}; }
@@ -454,8 +459,13 @@ class Interpreter {
         const ProgramOutcome outcome = RunProgram(hostPath, arguments);
         if (!outcome.Started) {
             ProgramMissing();
-            if (Launching() && !RunnerEndRequested())
-                LaunchFailed(PrintableText(hostPath) + " could not be started: " + outcome.StartProblem);
+            if (RunnerEndRequested()) return;
+            // Found but not started (too many processes, no memory, no program): the reason is shown, at
+            // once for a game, at the end for the loop's own programs, after what the loop says then.
+            const std::string failure =
+                PrintableText(hostPath) + " could not be started: " + outcome.StartProblem;
+            lastStartFailure_ = failure;
+            if (Launching()) LaunchFailed(failure);
             return;
         }
         errorLevel_ = outcome.Status;
@@ -475,6 +485,7 @@ class Interpreter {
     std::vector<Frame> frames_;
     int errorLevel_ = 0;
     bool lastProgramMissing_ = false;
+    std::string lastStartFailure_;  // why the last program that was found could not be started
     bool echoOn_ = true;
     bool stopped_ = false;
     int stopStatus_ = 0;
