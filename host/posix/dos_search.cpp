@@ -7,6 +7,7 @@
 
 #include "host/dos.h"
 #include "host/posix/dos_host.h"
+#include "host/posix/endable_call.h"
 #include "host/posix/name_mapper.h"
 
 namespace {
@@ -77,6 +78,7 @@ std::uint8_t ContinueSearch(SearchRec& search) {
 }
 
 bool FollowedStatus(const HostPath& path, struct stat& status, int& error) {
+    const EndableFileCall endable;
     if (stat(path.CStr(), &status) == 0) return true;
     error = errno;
     return false;
