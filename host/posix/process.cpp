@@ -354,6 +354,8 @@ class Job {
         if (!waitingForContinue_ || stopped_) return;
         waitingForContinue_ = false;
         if (hasTerminal_ && ForegroundGroup() == getpgrp()) HandOver();
+        // Someone continued the program: the rest of its job, stopped with it, goes on too.
+        kill(-child_, SIGCONT);
     }
 
     void Resume(bool hadTerminal) {

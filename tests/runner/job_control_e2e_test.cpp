@@ -330,6 +330,18 @@ bool SignalInMask(const std::string& hexMask, int signalNumber) {
     return ((mask >> (signalNumber - 1)) & 1U) != 0;
 }
 
+// The children of a process, for a failure's message: "pid state (name)" each.
+std::string DescribeChildren(int pid) {
+    std::string description;
+    for (const int child : ChildrenOf(pid)) {
+        std::ifstream name("/proc/" + std::to_string(child) + "/comm");
+        std::string comm;
+        std::getline(name, comm);
+        description += std::to_string(child) + " " + ProcessState(child) + " (" + comm + ") ";
+    }
+    return description;
+}
+
 // The first child of the process, once it has one.
 int FirstChild(int pid) {
     int found = 0;
@@ -576,8 +588,7 @@ TEST_F(JobTerminalTest, AsPidOneCartgoReapsEveryLeftoverAndWaitsForAStoppedGameW
         EXPECT_TRUE(Eventually([&] {
             const std::vector<int> children = ChildrenOf(cartgo);
             return children.size() == 1 && ProcessState(children.front()) != 'Z';
-        })) << ChildrenOf(cartgo).size()
-            << " children";
+        })) << DescribeChildren(cartgo);
     }
     session.SendKeys({"Escape"});
     ASSERT_TRUE(session.WaitForText(Prompt)) << session.Capture();
