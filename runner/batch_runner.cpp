@@ -458,8 +458,9 @@ class Interpreter {
         const std::string hostPath = NotAnOption(*program.HostPath);
         const ProgramOutcome outcome = RunProgram(hostPath, arguments);
         if (!outcome.Started) {
-            ProgramMissing();
+            // Asked to end before it could start: the run ends, nothing is missing.
             if (RunnerEndRequested()) return;
+            ProgramMissing();
             // Found but not started (too many processes, no memory, no program): the reason is shown, at
             // once for a game, at the end for the loop's own programs, after what the loop says then.
             const std::string failure =
