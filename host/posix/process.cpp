@@ -466,6 +466,7 @@ ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::st
     if (reportWriter >= 0) fcntl(reportWriter, F_SETFL, fcntl(reportWriter, F_GETFL) & ~O_NONBLOCK);
     std::vector<std::string> variables = ChildEnvironment(reportWriter);
     std::vector<char*> envp;
+    envp.reserve(variables.size() + 1);
     for (std::string& variable : variables)
         envp.push_back(variable.data());
     envp.push_back(nullptr);

@@ -6,6 +6,8 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cstdint>
+
 namespace {
 
 std::string* Output = nullptr;
@@ -18,7 +20,7 @@ int Collect(int c) {
 void Append(std::string& text, const char* capability) {
     char* value = tigetstr(capability);
     // Absent (0) or cancelled (-1) in the entry.
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
+    if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) return;
     Output = &text;
     tputs(value, 1, Collect);
     Output = nullptr;

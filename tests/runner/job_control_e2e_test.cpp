@@ -413,9 +413,10 @@ TEST_F(JobTerminalTest, ASignalToCartgoEndsTheWholeJobOfAnEmulatorBehindAWrapper
                                      {SIGTERM, true},  {SIGHUP, true},  {SIGINT, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(strsignal(c.Signal)) + (c.GameIgnoresIt ? ", ignored by the game" : ""));
-        const std::string ignore = c.GameIgnoresIt ? "trap '' TERM HUP INT\n" : "";
+        std::string script = c.GameIgnoresIt ? "trap '' TERM HUP INT\n" : "";
         // Not exec: the shell stays between cartgo and the emulator, as in most wrappers.
-        Emulator(ignore + "'" + StandIn + "' \"$@\"\necho wrapper went on\n");
+        script += "'" + StandIn + "' \"$@\"\necho wrapper went on\n";
+        Emulator(script);
         TmuxSession session({(bin / "cartgo").string()}, Options());
         ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
         const int cartgo = session.ProgramPid();
