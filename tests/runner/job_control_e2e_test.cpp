@@ -609,9 +609,12 @@ TEST_F(JobTerminalTest, AMenuThatCannotBeStartedForLackOfProcessesIsReportedWith
         for (const fs::path& folder : {dir.Path(), bin, roms})
             fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     }
-    const std::string command = "cd " + Quoted(roms) + " && ulimit -u 1 && exec " + asUser +
-                                Quoted(bin / "cartgo") + " < /dev/null > " + Quoted(dir / "out") + " 2> " +
-                                Quoted(dir / "err");
+    // The leak checker of a sanitizer build needs a process of its own at the end.
+    const std::string command =
+        "cd " + Quoted(roms) +
+        " && export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 && ulimit -u 1 && exec " +
+        asUser + Quoted(bin / "cartgo") + " < /dev/null > " + Quoted(dir / "out") + " 2> " +
+        Quoted(dir / "err");
     const int status = std::system(("bash -c \"" + command + "\"").c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 125) << dir.Read("err");
