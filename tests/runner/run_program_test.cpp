@@ -61,6 +61,19 @@ TEST_F(RunProgramTest, ALeftoverProcessHoldingTheReportOpenDoesNotHoldUpTheRunne
     EXPECT_EQ(outcome.WrittenFiles[0].Bytes, "Cls\r\n");
 }
 
+TEST_F(RunProgramTest, AReportBeyondTheLimitHoldsUpNeitherTheProgramNorTheRunner) {
+    dir.Write("record", EncodeWrittenFile("/roms/TmpBatch.Bat", "Cls\r\n"));
+    // Three times what a pipe holds: the program would wait for ever if no one read while it runs.
+    const std::string menu = Script(
+        "menu", "exec >&\"$" + std::string(WrittenFilesVariable) + "\"\ncat '" + (dir / "record").string() +
+                    "'\nhead -c 200000 /dev/zero\necho done > '" + (dir / "done").string() + "'\n");
+    const ProgramOutcome outcome = RunProgram(menu, {}, true);
+    EXPECT_EQ(outcome.Status, 0);
+    EXPECT_TRUE(dir.Exists("done"));
+    ASSERT_EQ(outcome.WrittenFiles.size(), 1U);
+    EXPECT_EQ(outcome.WrittenFiles[0].Bytes, "Cls\r\n");
+}
+
 TEST_F(RunProgramTest, OnlyTheProgramAskedForSeesTheReportAndItsDescriptor) {
     // The variable inherited from whoever started the runner names some other program's descriptor.
     const ScopedVariable inherited(WrittenFilesVariable, "0");
