@@ -440,19 +440,23 @@ TEST_F(JobTerminalTest, ASignalToCartgoEndsTheWholeJobOfAnEmulatorBehindAWrapper
 
 TEST_F(JobTerminalTest, AProcessAGameLeftBehindTakesNoKeyOfTheMenu) {
     const fs::path taken = dir / "taken";
-    // The leftover reads the terminal itself, whatever its standard input is.
-    Emulator("dd if=/dev/tty of=" + Quoted(taken) + " bs=1 count=64 2>/dev/null &\necho $! > " +
-             Quoted(dir / "leftover") + "\n");
+    const fs::path go = dir / "go";
+    // The leftover reads the terminal itself, whatever its standard input is, once the test says that
+    // the game has ended and the menu is back.
+    Emulator("(while [ ! -e " + Quoted(go) + " ]; do sleep 0.02; done; exec dd if=/dev/tty of=" +
+             Quoted(taken) + " bs=1 count=64 2>/dev/null) &\necho $! > " + Quoted(dir / "leftover") + "\n");
     TmuxSession session({(bin / "cartgo").string()}, Options(false));
     ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
     session.SendKeys({"Enter"});
+    // The game gives no key-wait notice: the next one is the menu's, back after the game.
     ASSERT_TRUE(Eventually([&] { return dir.Exists("leftover") && !dir.Read("leftover").empty(); }));
+    ASSERT_TRUE(session.WaitForKeyWait()) << session.Capture();
     const int leftover = std::atoi(dir.Read("leftover").c_str());
+    WriteWholeFile(go, "");
     // Stopped by its read from the background (SIGTTIN), or refused it (an orphaned job): it waits for no
     // key.
     ASSERT_TRUE(Eventually([&] { return ProcessState(leftover) == 'T' || Gone(leftover); }))
         << "state " << ProcessState(leftover);
-    ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
     session.SendKeys({"Down", "Up", "Escape"});
     EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
     kill(leftover, SIGKILL);
