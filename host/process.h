@@ -71,22 +71,36 @@ struct WrittenFile {
 
 struct ProgramOutcome {
     bool Started = false;
-    std::string StartProblem;  // why it could not be started ("Permission denied")
+    std::string StartProblem;  // why it could not be started ("Resource temporarily unavailable")
     bool Signalled = false;    // it was ended by a signal
     int Signal = 0;
     int ExitCode = 0;
-    bool SignalFromTerminal = false;  // the signal came from the terminal's keys (Ctrl+C) to the whole job
-    int Status = 0;                   // exit code, or 128 + n after signal n, at most 255
+    bool SignalFromTerminal = false;  // Ctrl+C or Ctrl+\ in its job, the runner sent nothing
+    // The exit code; after a signal that ends a run (SIGINT, SIGTERM, SIGHUP, SIGQUIT) 255, as after
+    // Ctrl+Break; after any other signal n 128 + n, at most 255.
+    int Status = 0;
     std::vector<WrittenFile> WrittenFiles;  // what it reported, when asked to (RunProgram)
 };
-// Starts the program directly (no shell) with these arguments in the runner's own foreground job and
-// waits for it. The program owns the terminal while it runs. When it stops (Ctrl+Z, SIGTSTP), the runner
-// stops too, so that the shell gets the terminal back, and continues it when the runner is continued.
-// SIGTERM, SIGHUP and SIGINT sent to the runner meanwhile are passed on to it (SIGINT and SIGQUIT from the
-// terminal's keys reach it by themselves), and the runner is asked to end (RunnerEndRequested).
-ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::string>& arguments);
+// Starts the program directly (no shell) with these arguments and waits for it, as a job-control shell
+// runs a job: in a process group of its own, which has the terminal's foreground while it runs; then the
+// runner takes the terminal back in the modes it found at its start (also leaving the alternate screen
+// and showing the cursor after a program that died). A runner in the background first stops until it is
+// brought to the foreground. When the program stops (Ctrl+Z), the runner stops too, so that the shell
+// gets the terminal back, and hands it the terminal again and continues it when it is continued itself;
+// with no one to stop for (pid 1) the program stays stopped until someone continues it. SIGTERM, SIGHUP
+// and SIGINT sent to the runner meanwhile go to the program's whole group, and the runner is asked to end
+// (RunnerEndRequested); what is left of the group after a short grace is killed, and the runner returns
+// within a second whatever the program does. Nothing is started once the runner was asked to end.
+// With collectWrittenFiles the program is given a pipe to report the files it wrote (WrittenFilesVariable
+// names its descriptor) and its report is in WrittenFiles; without it, no program sees such a variable.
+ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::string>& arguments,
+                          bool collectWrittenFiles = false);
 
-// Takes SIGTERM, SIGHUP, SIGINT and SIGQUIT for the runner. Called once at its start.
+// Takes the runner's signals and terminal, once at its start: an inherited signal mask is cleared and
+// SIGCHLD put back to its default; SIGTERM, SIGHUP, SIGINT and SIGQUIT ask the runner to end, unless they
+// were ignored when it started, which they stay, for it and its programs. Started in the background, the
+// runner stops until it has the terminal, then keeps the terminal's modes to give back after every
+// program and at its end.
 void StartRunnerSignals();
 // A signal asked the runner to end: it starts no further program. SIGHUP means the terminal is gone.
 bool RunnerEndRequested();

@@ -167,6 +167,10 @@ class Interpreter {
             ExecuteLine(line);
         }
         if (RunnerEndRequested()) return RunnerSignalledStatus;
+        if (lastProgramMissing_ && !lastStartFailure_.empty()) {
+            Complain(lastStartFailure_);
+            return ProgramNotStartedStatus;
+        }
         return lastProgramMissing_ ? ProgramNotFoundStatus : errorLevel_;
     }
 
@@ -222,6 +226,7 @@ class Interpreter {
     void ProgramMissing() {
         Say(BadCommand);
         lastProgramMissing_ = true;
+        lastStartFailure_.clear();
     }
 
     SearchPlaces Places() const { return SearchPlaces{frames_.back().Directory, run_.SearchPath}; }
@@ -452,9 +457,15 @@ class Interpreter {
         const std::string hostPath = NotAnOption(*program.HostPath);
         const ProgramOutcome outcome = RunProgram(hostPath, arguments);
         if (!outcome.Started) {
+            // Asked to end before it could start: the run ends, nothing is missing.
+            if (RunnerEndRequested()) return;
             ProgramMissing();
-            if (Launching() && !RunnerEndRequested())
-                LaunchFailed(PrintableText(hostPath) + " could not be started: " + outcome.StartProblem);
+            // Found but not started (too many processes, no memory, no program): the reason is shown, at
+            // once for a game, at the end for the loop's own programs, after what the loop says then.
+            const std::string failure =
+                PrintableText(hostPath) + " could not be started: " + outcome.StartProblem;
+            lastStartFailure_ = failure;
+            if (Launching()) LaunchFailed(failure);
             return;
         }
         errorLevel_ = outcome.Status;
@@ -474,6 +485,7 @@ class Interpreter {
     std::vector<Frame> frames_;
     int errorLevel_ = 0;
     bool lastProgramMissing_ = false;
+    std::string lastStartFailure_;  // why the last program that was found could not be started
     bool echoOn_ = true;
     bool stopped_ = false;
     int stopStatus_ = 0;

@@ -23,6 +23,9 @@ constexpr int HighestParameter = 9;
 // The exit status when the last program could not be found, as a POSIX shell gives it. Inside the batch
 // file ErrorLevel stays as it was, as on DOS.
 constexpr int ProgramNotFoundStatus = 127;
+// The exit status when a program the loop runs was found but could not be started (too many processes,
+// not executable): the shells give 126, which here means a refused batch file.
+constexpr int ProgramNotStartedStatus = 125;
 // The exit status when a batch file was not run because it cannot be trusted, or Call went too deep.
 constexpr int BatchRefusedStatus = 126;
 // The exit status after a signal asked the runner to end.
@@ -43,7 +46,8 @@ struct BatchRun {
 std::string BatchDirectory(const std::string& hostPath);
 
 // Runs the batch file to its end: the last ErrorLevel, ProgramNotFoundStatus when the last program
-// named could not be started, BatchRefusedStatus when a batch file was refused, RunnerSignalledStatus
+// named could not be found, ProgramNotStartedStatus when a program the loop itself runs could not be
+// started, BatchRefusedStatus when a batch file was refused, RunnerSignalledStatus
 // after a signal.
 int RunBatchFile(const BatchRun& run);
 

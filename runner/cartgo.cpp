@@ -36,7 +36,8 @@ constexpr std::string_view Usage =
     "only when they belong to you or root and no one else may change them.\n"
     "\n"
     "Exit status: 2 when the menu was left, 3 after its help or an error screen, 255 after a signal,\n"
-    "126 when a batch file was not run, 127 when the menu could not be found; otherwise the menu's own.\n"
+    "125 when the menu could not be started, 126 when a batch file was not run, 127 when the menu could\n"
+    "not be found; otherwise the menu's own.\n"
     "\n"
     "Example: cd ~/roms && cartgo -Emu:/usr/games/mgba\n";
 

@@ -11,6 +11,7 @@
 
 #include "host/dos.h"
 #include "host/posix/dos_host.h"
+#include "host/posix/endable_call.h"
 #include "host/posix/name_mapper.h"
 
 namespace {
@@ -95,9 +96,12 @@ std::uint8_t OpenForInput(const DosPath& path, int& fd) {
         if (resolved.Listed && resolved.Kind == EntryKind::Directory) return DosAccessDenied;
         const int flags = (mode == WriteOnlyMode ? O_WRONLY : O_RDONLY) | OpenFlags;
         int handle = -1;
-        do {
-            handle = open(resolved.Host.CStr(), flags);
-        } while (handle < 0 && errno == EINTR);
+        {
+            const EndableFileCall endable;
+            do {
+                handle = open(resolved.Host.CStr(), flags);
+            } while (handle < 0 && errno == EINTR);
+        }
         if (handle < 0) {
             const int error = errno;
             if (error == ENOENT && attempt == 0 && resolved.Listed) continue;
@@ -347,10 +351,13 @@ std::uint8_t ByteRead(ByteInput& file) {
         if (!IsOurHandle(file.Handle)) FailNotOpen(file.Path);
         // One read per positioning: the header bytes a caller reads one by one come from the read-ahead.
         ssize_t count = 0;
-        do {
-            count =
-                pread(file.Handle, file.Buffer.data(), file.Buffer.size(), static_cast<off_t>(file.Position));
-        } while (count < 0 && errno == EINTR);
+        {
+            const EndableFileCall endable;
+            do {
+                count = pread(file.Handle, file.Buffer.data(), file.Buffer.size(),
+                              static_cast<off_t>(file.Position));
+            } while (count < 0 && errno == EINTR);
+        }
         if (count < 0) {
             const int error = errno;
             file.Handle = -1;
@@ -385,9 +392,12 @@ std::uint8_t BlockOpen(BlockInput& file, const DosPath& path) {
 std::uint16_t BlockRead(BlockInput& file, std::uint8_t* buffer, std::uint16_t size) {
     if (!IsOurHandle(file.Handle)) FailNotOpen(file.Path);
     ssize_t count = 0;
-    do {
-        count = read(file.Handle, buffer, size);
-    } while (count < 0 && errno == EINTR);
+    {
+        const EndableFileCall endable;
+        do {
+            count = read(file.Handle, buffer, size);
+        } while (count < 0 && errno == EINTR);
+    }
     if (count < 0) {
         const int error = errno;
         file.Handle = -1;

@@ -8,6 +8,7 @@
 
 #include "host/dos.h"
 #include "host/posix/dos_host.h"
+#include "host/posix/endable_call.h"
 #include "host/posix/name_mapper.h"
 
 namespace {
@@ -110,6 +111,7 @@ std::uint8_t ContinueSearch(HostSearch& search) {
 }
 
 bool FollowedStatus(const HostPath& path, struct stat& status, int& error) {
+    const EndableFileCall endable;
     if (stat(path.CStr(), &status) == 0) return true;
     error = errno;
     return false;

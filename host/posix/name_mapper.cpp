@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "host/posix/endable_call.h"
+
 namespace {
 
 // Storage of the listing, made at start for a directory of this many entries and names of this many
@@ -321,6 +323,7 @@ int ReadEntries(int fd, std::size_t& entries, std::size_t& nameBytes) {
 
 // Reads the directory into the listing, whole; 0 or the errno of the failure.
 int ListDirectory(const HostPath& directory) {
+    const EndableFileCall endable;
     Listing.Valid = false;
     ++Listing.Generation;
     const int fd = open(SystemPath(directory), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

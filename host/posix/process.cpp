@@ -1,67 +1,175 @@
-// Programs started for the batch runner in its own foreground job, the signals that end the runner, and
-// the runner's standard streams.
+// Programs started for the batch runner, each as a job of its own on the runner's terminal, as a
+// job-control shell starts them; the signals that end the runner; and the runner's standard streams.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "host/posix/terminal_reset.h"
+#include "host/posix/written_files.h"
 #include "host/process.h"
 
 extern char** environ;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
 constexpr int HighestStatus = 255;
 constexpr int SignalStatusBase = 128;
-// The runner's own signals; each is also put back to its default for a program it starts.
+// The signals that end the runner, and a program as Ctrl+Break ends it.
 constexpr std::array<int, 4> EndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr std::array<int, 3> StopSignals = {SIGTSTP, SIGTTIN, SIGTTOU};
+// How long a job asked to end may take before it is killed, and how long the runner then waits for the
+// kill to take: a read that a file system never answers can only be ended by SIGKILL, and the run must
+// end within a second whatever the file system does.
+constexpr milliseconds EndingGrace{300};
+constexpr milliseconds KillGrace{200};
+// How often a job that is ending is looked at when its first process has gone and others are left.
+constexpr milliseconds GroupPoll{10};
 
-// Shared with the signal handler.
-std::atomic<pid_t> RunningChild{0};
-volatile sig_atomic_t ChildStopped = 0;
 volatile sig_atomic_t EndRequested = 0;
 volatile sig_atomic_t HungUp = 0;
-volatile sig_atomic_t TerminalSignal = 0;  // SIGINT or SIGQUIT that the terminal sent to the whole job
+volatile sig_atomic_t ContinueSeen = 0;
 
-static_assert(std::atomic<pid_t>::is_always_lock_free);
+// Signals that were ignored when the runner started: they stay ignored, for it and for its programs, as
+// a POSIX shell keeps them (nohup, a job started in the background by a script).
+sigset_t IgnoredOnEntry;
 
-void OnEndingSignal(int signalNumber, siginfo_t* info, void* /*context*/) {
-    const int savedErrno = errno;
-    const pid_t child = RunningChild.load();
-    // Ctrl+C and Ctrl+\ in a game reach the game by themselves, as the terminal sends them to the whole
-    // foreground job: the game decides, and the loop goes on, as after any game. Sent to the runner by a
-    // process, or with no program running, they end the run like SIGTERM.
-    const bool fromTerminal = info != nullptr && info->si_code == SI_KERNEL;
-    if ((signalNumber == SIGINT || signalNumber == SIGQUIT) && fromTerminal && child > 0) {
-        TerminalSignal = signalNumber;
-    } else {
-        EndRequested = 1;
-        if (signalNumber == SIGHUP) HungUp = 1;
-        if (child > 0) {
-            kill(child, signalNumber);
-            // A stopped program would keep the signal pending until continued.
-            if (ChildStopped != 0) kill(child, SIGCONT);
-        }
-    }
-    errno = savedErrno;
+// The runner's terminal: standard input when it is one. Nothing here touches a terminal otherwise.
+struct RunnerTerminal {
+    int Descriptor = -1;
+    bool Controlling = false;  // it is the runner's controlling terminal: jobs can be given its foreground
+    bool HaveModes = false;
+    termios Modes{};        // as the runner found them, for every program and for the shell afterwards
+    std::string ResetText;  // leaves the alternate screen and shows the cursor
+};
+RunnerTerminal Terminal;
+
+void OnEndingSignal(int signalNumber) {
+    EndRequested = 1;
+    if (signalNumber == SIGHUP) HungUp = 1;
 }
 
-sigset_t EndingSignalSet() {
+void OnContinue(int) {
+    ContinueSeen = 1;
+}
+
+sigset_t SetOf(std::initializer_list<int> signals) {
     sigset_t set;
     sigemptyset(&set);
-    for (int signalNumber : EndingSignals)
+    for (int signalNumber : signals)
         sigaddset(&set, signalNumber);
     return set;
+}
+
+bool IgnoredAtStart(int signalNumber) {
+    return sigismember(&IgnoredOnEntry, signalNumber) == 1;
+}
+
+// The runner's own terminal calls from a background job would stop it (SIGTTOU): it makes them only
+// when the terminal is its own or its job's, and holds the signal back as shells do.
+class TerminalCalls {
+   public:
+    TerminalCalls() {
+        const sigset_t ttou = SetOf({SIGTTOU});
+        sigprocmask(SIG_BLOCK, &ttou, &previous_);
+    }
+    ~TerminalCalls() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    TerminalCalls(const TerminalCalls&) = delete;
+    TerminalCalls& operator=(const TerminalCalls&) = delete;
+
+   private:
+    sigset_t previous_{};
+};
+
+pid_t ForegroundGroup() {
+    return Terminal.Controlling ? tcgetpgrp(Terminal.Descriptor) : -1;
+}
+
+void GiveTerminal(pid_t group) {
+    if (!Terminal.Controlling) return;
+    const TerminalCalls calls;
+    tcsetpgrp(Terminal.Descriptor, group);
+}
+
+void SetModes(const termios& modes) {
+    if (Terminal.Descriptor < 0) return;
+    const TerminalCalls calls;
+    while (tcsetattr(Terminal.Descriptor, TCSADRAIN, &modes) != 0 && errno == EINTR) {
+    }
+}
+
+// Stops the runner with the signal, so that the shell it runs under gets the terminal back; false when
+// nothing stopped it: as pid 1, or in a job whose shell has gone, no one waits to continue it.
+bool StopRunner(int signalNumber) {
+    const bool catchable = signalNumber != SIGSTOP && !IgnoredAtStart(signalNumber);
+    ContinueSeen = 0;
+    kill(getpid(), catchable ? signalNumber : SIGSTOP);
+    // A stop ends only with SIGCONT, whose handler has run by now.
+    return ContinueSeen != 0;
+}
+
+// Waits until the runner's job has the terminal: started in the background ("cartgo &"), it stops as a
+// shell does until the user brings it to the foreground. False when it cannot get the terminal.
+bool TakeForeground() {
+    if (!Terminal.Controlling) return false;
+    for (;;) {
+        const pid_t foreground = ForegroundGroup();
+        if (foreground < 0) return false;
+        if (foreground == getpgrp()) return true;
+        if (!StopRunner(SIGTTIN)) return false;
+    }
+}
+
+bool Ending(int signalNumber) {
+    return std::find(EndingSignals.begin(), EndingSignals.end(), signalNumber) != EndingSignals.end();
+}
+
+// The environment of a child: the runner's own, less any report descriptor it inherited, which names a
+// descriptor of some other program's, plus the one given to this child when there is one.
+std::vector<std::string> ChildEnvironment(int reportDescriptor) {
+    const std::string prefix = std::string(WrittenFilesVariable) + "=";
+    std::vector<std::string> variables;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        if (std::string_view(*entry).starts_with(prefix)) continue;
+        variables.emplace_back(*entry);
+    }
+    if (reportDescriptor >= 0) variables.push_back(prefix + std::to_string(reportDescriptor));
+    return variables;
+}
+
+// What is in the pipe now, never waiting for more: a leftover process of the child may hold its write
+// end open for as long as it likes. True at the end of the pipe. What goes beyond the limit is read and
+// dropped, so that the writer never waits on a full pipe.
+bool TakeAvailable(int descriptor, std::string& report) {
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        const ssize_t got = read(descriptor, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) return true;
+        if (got < 0) return errno != EAGAIN;
+        const std::size_t room = WrittenFilesReportLimit - std::min(report.size(), WrittenFilesReportLimit);
+        report.append(buffer.data(), std::min(room, static_cast<std::size_t>(got)));
+    }
 }
 
 void WriteAll(int descriptor, std::string_view text) {
@@ -73,16 +181,76 @@ void WriteAll(int descriptor, std::string_view text) {
     }
 }
 
+int MillisecondsUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left + 1, 0, INT_MAX));
+}
+
+bool GroupAlive(pid_t group) {
+    return kill(-group, 0) == 0 || errno == EPERM;
+}
+
+void RestoreTerminalAtEnd() {
+    if (!Terminal.HaveModes) return;
+    const pid_t foreground = ForegroundGroup();
+    if (Terminal.Controlling && foreground != getpgrp()) return;
+    SetModes(Terminal.Modes);
+}
+
 }  // namespace
 
 void StartRunnerSignals() {
+    // What the runner inherited must not decide how its programs run: a blocked mask would hold back the
+    // signals that end them, and SIGCHLD ignored would take every exit status away.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGCHLD, &standard, nullptr);
+
+    sigemptyset(&IgnoredOnEntry);
     struct sigaction action = {};
-    action.sa_sigaction = OnEndingSignal;
-    action.sa_mask = EndingSignalSet();
+    action.sa_handler = OnEndingSignal;
+    action.sa_mask = SetOf({SIGTERM, SIGHUP, SIGINT, SIGQUIT});
     // No SA_RESTART: a wait for Enter must wake up for the request to end.
-    action.sa_flags = SA_SIGINFO;
-    for (int signalNumber : EndingSignals)
+    action.sa_flags = 0;
+    for (int signalNumber : EndingSignals) {
+        struct sigaction found = {};
+        sigaction(signalNumber, nullptr, &found);
+        if (found.sa_handler == SIG_IGN) {
+            sigaddset(&IgnoredOnEntry, signalNumber);
+            continue;
+        }
         sigaction(signalNumber, &action, nullptr);
+    }
+    for (int signalNumber : StopSignals) {
+        struct sigaction found = {};
+        sigaction(signalNumber, nullptr, &found);
+        if (found.sa_handler == SIG_IGN) sigaddset(&IgnoredOnEntry, signalNumber);
+    }
+    // Tells a stop of the runner's own that was continued from one that never happened.
+    struct sigaction continued = {};
+    continued.sa_handler = OnContinue;
+    sigemptyset(&continued.sa_mask);
+    continued.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &continued, nullptr);
+
+    Terminal = RunnerTerminal{};
+    if (isatty(STDIN_FILENO) == 0) return;
+    Terminal.Descriptor = STDIN_FILENO;
+    Terminal.Controlling = tcgetpgrp(STDIN_FILENO) >= 0;
+    // As pid 1 of a pid namespace the runner's job lies outside it (its group has no number here): a job
+    // of its own then, with the terminal's foreground, so that it can give the terminal and take it back.
+    if (Terminal.Controlling && getpgrp() == 0 && setpgid(0, 0) == 0) GiveTerminal(getpgrp());
+    // The modes to give back are those of the runner's job in the foreground, not those of the shell's
+    // line editor while the runner waited in the background.
+    TakeForeground();
+    if (tcgetattr(STDIN_FILENO, &Terminal.Modes) == 0) Terminal.HaveModes = true;
+    if (isatty(STDOUT_FILENO) != 0) Terminal.ResetText = TerminalResetText(STDOUT_FILENO);
+    static bool restoreAtExit = false;
+    if (!restoreAtExit) restoreAtExit = std::atexit(RestoreTerminalAtEnd) == 0;
 }
 
 bool RunnerEndRequested() {
@@ -96,7 +264,6 @@ bool RunnerHungUp() {
 void ResetRunnerEndRequest() {
     EndRequested = 0;
     HungUp = 0;
-    TerminalSignal = 0;
 }
 
 std::string SignalDescription(int signalNumber) {
@@ -104,7 +271,177 @@ std::string SignalDescription(int signalNumber) {
     return description != nullptr ? description : "unknown signal";
 }
 
-ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::string>& arguments) {
+namespace {
+
+// One program started for the runner, as a job of its own, from its start to its end.
+class Job {
+   public:
+    Job(pid_t child, bool hasTerminal, int signals, int reportReader)
+        : child_(child), hasTerminal_(hasTerminal), signals_(signals), reportReader_(reportReader) {}
+
+    // Waits until the program has ended; its wait status, or nothing when it could not be waited for.
+    std::optional<int> Wait() {
+        for (;;) {
+            Reap();
+            if (ended_ && (!ending_ || !GroupAlive(child_))) return status_;
+            const Clock::time_point now = Clock::now();
+            if (ending_ && !killed_ && now >= endingDeadline_) {
+                // Whatever is left of the job after its grace: a process in a read that is never answered
+                // can be ended by SIGKILL alone.
+                kill(-child_, SIGKILL);
+                killed_ = true;
+                killDeadline_ = now + KillGrace;
+            }
+            if (ended_ && killed_) return status_;
+            if (killed_ && now >= killDeadline_) return std::nullopt;
+            if (stopPending_) Stopped();
+            if (continuedPending_) Continued();
+            WaitForEvent();
+        }
+    }
+
+    std::string TakeReport() {
+        if (reportReader_ >= 0) TakeAvailable(reportReader_, report_);
+        return std::move(report_);
+    }
+    bool Forwarded() const { return ending_; }
+
+   private:
+    void Reap() {
+        for (;;) {
+            int status = 0;
+            const pid_t got = waitpid(-1, &status, WNOHANG | WUNTRACED | WCONTINUED);
+            if (got <= 0) return;
+            // Any other child is one that pid 1 inherited, a game's leftover: collected, nothing more.
+            if (got != child_) continue;
+            if (WIFSTOPPED(status)) {
+                stopped_ = true;
+                stopPending_ = true;
+                stopSignal_ = WSTOPSIG(status);
+            } else if (WIFCONTINUED(status)) {
+                stopped_ = false;
+                stopPending_ = false;
+                continuedPending_ = true;
+            } else {
+                ended_ = true;
+                status_ = status;
+            }
+        }
+    }
+
+    // The program stopped (Ctrl+Z, SIGTSTP, a read from the terminal in the background): the shell gets
+    // the terminal back from the runner, which stops the same way; continued ("fg"), it gives the
+    // program the terminal again and continues it.
+    void Stopped() {
+        stopPending_ = false;
+        if (ending_) return;
+        const bool hadTerminal = hasTerminal_ && ForegroundGroup() == child_;
+        if (hadTerminal) {
+            childModesKept_ = tcgetattr(Terminal.Descriptor, &childModes_) == 0;
+            GiveTerminal(getpgrp());
+            if (Terminal.HaveModes) SetModes(Terminal.Modes);
+        }
+        if (!StopRunner(stopSignal_)) {
+            // No one to stop for (pid 1): the program stays stopped until someone continues it.
+            waitingForContinue_ = true;
+            return;
+        }
+        Resume(hadTerminal);
+    }
+
+    void Continued() {
+        continuedPending_ = false;
+        if (!waitingForContinue_ || stopped_) return;
+        waitingForContinue_ = false;
+        if (hasTerminal_ && ForegroundGroup() == getpgrp()) HandOver();
+        // Someone continued the program: the rest of its job, stopped with it, goes on too.
+        kill(-child_, SIGCONT);
+    }
+
+    void Resume(bool hadTerminal) {
+        // Continued in the background ("bg"), the runner leaves the terminal to the shell: a program that
+        // reads it then stops again, and the runner with it.
+        if (hadTerminal && ForegroundGroup() == getpgrp()) HandOver();
+        kill(-child_, SIGCONT);
+    }
+
+    void HandOver() {
+        if (childModesKept_) SetModes(childModes_);
+        GiveTerminal(child_);
+    }
+
+    void Forward(int signalNumber) {
+        if (ending_) return;
+        ending_ = true;
+        endingDeadline_ = Clock::now() + EndingGrace;
+        kill(-child_, signalNumber);
+        // A stopped job would keep the signal pending until continued.
+        kill(-child_, SIGCONT);
+    }
+
+    void WaitForEvent() {
+        std::array<pollfd, 2> watched = {{{signals_, POLLIN, 0}, {reportReader_, POLLIN, 0}}};
+        const nfds_t count = reportReader_ >= 0 && !reportEnded_ ? 2 : 1;
+        int timeout = -1;
+        if (killed_) {
+            timeout = MillisecondsUntil(killDeadline_);
+        } else if (ending_) {
+            timeout = ended_ ? static_cast<int>(GroupPoll.count()) : MillisecondsUntil(endingDeadline_);
+        }
+        if (poll(watched.data(), count, timeout) <= 0) return;
+        if (count > 1 && watched[1].revents != 0) reportEnded_ = TakeAvailable(reportReader_, report_);
+        if (watched[0].revents == 0) return;
+        signalfd_siginfo info = {};
+        while (read(signals_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            const int signalNumber = static_cast<int>(info.ssi_signo);
+            if (signalNumber == SIGCHLD) continue;
+            EndRequested = 1;
+            if (signalNumber == SIGHUP) HungUp = 1;
+            Forward(signalNumber);
+        }
+    }
+
+    const pid_t child_;
+    const bool hasTerminal_;
+    const int signals_;
+    const int reportReader_;
+    std::string report_;
+    bool reportEnded_ = false;
+    int status_ = 0;
+    bool ended_ = false;
+    bool stopped_ = false;
+    bool stopPending_ = false;
+    bool continuedPending_ = false;
+    bool waitingForContinue_ = false;
+    int stopSignal_ = SIGTSTP;
+    bool childModesKept_ = false;
+    termios childModes_{};
+    bool ending_ = false;
+    bool killed_ = false;
+    Clock::time_point endingDeadline_{};
+    Clock::time_point killDeadline_{};
+};
+
+// Gives the terminal back to the runner in the modes it found it in, after every program; after one that
+// died, also out of the alternate screen and with the cursor shown, as the program would have left it.
+void TakeTerminalBack(pid_t job, bool programDied) {
+    if (Terminal.Descriptor < 0) return;
+    const pid_t foreground = ForegroundGroup();
+    // A runner continued in the background leaves the shell's terminal alone. What a game left behind in
+    // its job loses the terminal with the game.
+    if (Terminal.Controlling && foreground != getpgrp()) {
+        if (foreground != job) return;
+        GiveTerminal(getpgrp());
+    }
+    if (Terminal.HaveModes) SetModes(Terminal.Modes);
+    if (programDied && HungUp == 0 && !Terminal.ResetText.empty())
+        WriteAll(STDOUT_FILENO, Terminal.ResetText);
+}
+
+}  // namespace
+
+ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::string>& arguments,
+                          bool collectWrittenFiles) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(hostPath.c_str()));
     for (const std::string& argument : arguments)
@@ -112,57 +449,106 @@ ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::st
     argv.push_back(nullptr);
 
     ProgramOutcome outcome;
-    // Held back until the child's id is known, so that none can miss it.
-    const sigset_t ending = EndingSignalSet();
+    // A job started in the background waits for the foreground before it starts a program that may
+    // read the terminal.
+    const bool hasTerminal = TakeForeground();
+    if (EndRequested != 0) return outcome;
+
+    // The report's pipe: both ends closed on exec, and the write end given to the child alone.
+    std::array<int, 2> report = {-1, -1};
+    if (collectWrittenFiles && pipe2(report.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+        outcome.StartProblem = std::strerror(errno);
+        return outcome;
+    }
+    const int reportReader = report[0];
+    const int reportWriter = report[1];
+    // Only the child's write is to wait when the pipe is full; the runner reads without waiting.
+    if (reportWriter >= 0) fcntl(reportWriter, F_SETFL, fcntl(reportWriter, F_GETFL) & ~O_NONBLOCK);
+    std::vector<std::string> variables = ChildEnvironment(reportWriter);
+    std::vector<char*> envp;
+    envp.reserve(variables.size() + 1);
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    // From here the runner takes its children's news and the ending signals in order, from one
+    // descriptor, so that none is missed between the start and the wait.
+    sigset_t watched = SetOf({SIGCHLD});
+    for (int signalNumber : EndingSignals)
+        if (!IgnoredAtStart(signalNumber)) sigaddset(&watched, signalNumber);
     sigset_t previousMask;
-    sigprocmask(SIG_BLOCK, &ending, &previousMask);
+    sigprocmask(SIG_BLOCK, &watched, &previousMask);
+    const int signals = signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
+    const auto cleanUp = [&] {
+        if (signals >= 0) close(signals);
+        sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+    };
+    if (signals < 0 || EndRequested != 0) {
+        if (signals < 0) outcome.StartProblem = std::strerror(errno);
+        if (reportReader >= 0) close(reportReader);
+        if (reportWriter >= 0) close(reportWriter);
+        cleanUp();
+        return outcome;
+    }
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t defaults = ending;
+    // The runner's handlers do not pass an exec anyway; what was ignored when it started stays ignored.
+    sigset_t defaults = SetOf({SIGCHLD, SIGCONT});
+    for (int signalNumber : EndingSignals)
+        if (!IgnoredAtStart(signalNumber)) sigaddset(&defaults, signalNumber);
     for (int signalNumber : StopSignals)
-        sigaddset(&defaults, signalNumber);
+        if (!IgnoredAtStart(signalNumber)) sigaddset(&defaults, signalNumber);
+    sigset_t none;
+    sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &previousMask);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    // The same number in the child, with close-on-exec cleared for it there.
+    if (reportWriter >= 0) posix_spawn_file_actions_adddup2(&files, reportWriter, reportWriter);
+    // The child takes the terminal's foreground itself before it runs, so that its first read of the
+    // terminal cannot come before the runner has handed it over.
+    if (hasTerminal) posix_spawn_file_actions_addtcsetpgrp_np(&files, Terminal.Descriptor);
     pid_t child = 0;
-    const int spawnError = posix_spawn(&child, hostPath.c_str(), nullptr, &attributes, argv.data(), environ);
+    const int spawnError =
+        posix_spawn(&child, hostPath.c_str(), &files, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&files);
+    if (reportWriter >= 0) close(reportWriter);
     if (spawnError != 0) {
-        sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+        if (reportReader >= 0) close(reportReader);
+        cleanUp();
         outcome.StartProblem = std::strerror(spawnError);
         return outcome;
     }
     outcome.Started = true;
-    TerminalSignal = 0;
-    ChildStopped = 0;
-    RunningChild.store(child);
-    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+    if (hasTerminal) GiveTerminal(child);
 
-    int status = 0;
-    for (;;) {
-        const pid_t waited = waitpid(child, &status, WUNTRACED);
-        if (waited < 0) {
-            if (errno == EINTR) continue;
-            status = 0;
-            break;
-        }
-        if (!WIFSTOPPED(status)) break;
-        // The program stopped (Ctrl+Z, SIGTSTP): the runner stops the same way, so that the shell gets
-        // the terminal back, and continues the program when it is continued itself ("fg").
-        ChildStopped = 1;
-        if (EndRequested == 0) kill(getpid(), WSTOPSIG(status));
-        kill(child, SIGCONT);
-        ChildStopped = 0;
+    Job job(child, hasTerminal, signals, reportReader);
+    const std::optional<int> waited = job.Wait();
+    const int status = waited.value_or(0);
+    const bool died = !waited || WIFSIGNALED(status);
+    TakeTerminalBack(child, died);
+    if (reportReader >= 0) {
+        outcome.WrittenFiles = DecodeWrittenFiles(job.TakeReport());
+        close(reportReader);
     }
-    RunningChild.store(0);
+    cleanUp();
 
-    if (WIFSIGNALED(status)) {
+    if (died) {
         outcome.Signalled = true;
-        outcome.Signal = WTERMSIG(status);
-        outcome.SignalFromTerminal = TerminalSignal != 0 && TerminalSignal == outcome.Signal;
-        const int signalStatus = SignalStatusBase + outcome.Signal;
-        outcome.Status = signalStatus > HighestStatus ? HighestStatus : signalStatus;
+        outcome.Signal = waited ? WTERMSIG(status) : SIGKILL;
+        // Ctrl+C and Ctrl+\ in a game reach its job alone, and the game decides: when it dies of them
+        // without the runner having been sent anything, the loop goes on as after any game.
+        outcome.SignalFromTerminal =
+            !job.Forwarded() && (outcome.Signal == SIGINT || outcome.Signal == SIGQUIT);
+        // A program ended by a signal that ends a run ends as by Ctrl+Break.
+        const int signalStatus = Ending(outcome.Signal) ? HighestStatus : SignalStatusBase + outcome.Signal;
+        outcome.Status = std::min(signalStatus, HighestStatus);
     } else if (WIFEXITED(status)) {
         outcome.ExitCode = WEXITSTATUS(status);
         outcome.Status = outcome.ExitCode;

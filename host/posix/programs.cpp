@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "host/posix/endable_call.h"
 #include "host/posix/host_path.h"
 #include "host/process.h"
 
@@ -147,6 +148,8 @@ std::optional<std::string> ExistingHostPath(std::string_view dosPath) {
 }
 
 BatchFileText ReadBatchFile(const std::string& hostPath) {
+    // A folder on a file system that stops answering must not make the runner deaf to the user's end.
+    const EndableFileCall endable;
     BatchFileText text;
     // Never through a link, and never waiting for a writer when the name is a pipe: what is opened is
     // looked at before a byte of it is read.

@@ -514,8 +514,11 @@ TEST_F(RunnerTest, AFileThatIsNoProgramIsNeverHandedToAShell) {
     WriteWholeFile(roms / "broken.bat",
                    "@Echo Off\r\nCartsel.Exe\r\nbroken\r\nIf ErrorLevel 4 Echo still 4\r\n");
     Codes("4\n");
-    EXPECT_EQ(RunBatchHere("broken.bat", {}), ProgramNotFoundStatus);
-    EXPECT_EQ(Transcript(), "run cartsel\nBad command or file name\nstill 4\n");
+    // As on DOS the batch file goes on; the host's reason comes at the end, with its own status.
+    EXPECT_EQ(RunBatchHere("broken.bat", {}), ProgramNotStartedStatus);
+    EXPECT_EQ(Transcript(),
+              "run cartsel\nBad command or file name\nstill 4\ncartgo: broken could not be started: Exec "
+              "format error\n");
     EXPECT_FALSE(fs::exists(roms / "pwned"));
 }
 

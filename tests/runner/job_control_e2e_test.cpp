@@ -6,9 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -271,6 +278,433 @@ TEST_F(JobControlTest, AFailedLaunchStaysOnTheScreenUntilEnter) {
         session.SendKeys({"Escape"});
         EXPECT_EQ(session.WaitForExit(), ExitFinish) << session.Capture();
         EXPECT_EQ(session.TerminalModesBefore(), session.TerminalModesAfter());
+    }
+}
+
+// ---- The terminal after a program that died -----------------------------------------------------------
+
+// The modes of the pane's terminal as stty tells them from outside, whoever has the terminal now.
+std::string PaneModes(const TmuxSession& session) {
+    std::string tty = session.PaneFormat("#{pane_tty}");
+    if (!tty.empty() && tty.back() == '\n') tty.pop_back();
+    std::string modes;
+    const std::string command = "stty -a -F '" + tty + "' 2>&1";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 512> chunk{};
+        for (std::size_t got = 0; (got = fread(chunk.data(), 1, chunk.size(), pipe)) > 0;)
+            modes.append(chunk.data(), got);
+        pclose(pipe);
+    }
+    return modes;
+}
+
+bool AlternateScreen(const TmuxSession& session) {
+    return session.PaneFormat("#{alternate_on}") == "1\n";
+}
+
+// CPU time the process has used so far, in clock ticks (utime + stime of /proc/PID/stat).
+long CpuTicks(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long ticks = 0;
+    // Fields 3 to 15 of stat(5): state ... utime stime.
+    for (int number = 3; number <= 15 && fields >> field; ++number)
+        if (number >= 14) ticks += std::atol(field.c_str());
+    return ticks;
+}
+
+// A line of /proc/PID/status ("SigIgn"), its value.
+std::string StatusField(int pid, const std::string& name) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(name + ":", 0) == 0)
+            return line.substr(line.find_first_not_of(" \t", name.size() + 1));
+    return "";
+}
+
+bool SignalInMask(const std::string& hexMask, int signalNumber) {
+    const unsigned long long mask = std::strtoull(hexMask.c_str(), nullptr, 16);
+    return ((mask >> (signalNumber - 1)) & 1U) != 0;
+}
+
+// The children of a process, for a failure's message: "pid state (name)" each.
+std::string DescribeChildren(int pid) {
+    std::string description;
+    for (const int child : ChildrenOf(pid)) {
+        std::ifstream name("/proc/" + std::to_string(child) + "/comm");
+        std::string comm;
+        std::getline(name, comm);
+        description += std::to_string(child) + " " + ProcessState(child) + " (" + comm + ") ";
+    }
+    return description;
+}
+
+// The first child of the process, once it has one.
+int FirstChild(int pid) {
+    int found = 0;
+    Eventually([&] {
+        const std::vector<int> children = ChildrenOf(pid);
+        if (!children.empty()) found = children.front();
+        return found != 0;
+    });
+    return found;
+}
+
+class JobTerminalTest : public JobControlTest {
+   protected:
+    // The emulator as a shell script, as distributions and users often start one.
+    void Emulator(const std::string& body) const {
+        fs::remove(roms / "gb97.exe");
+        WriteWholeFile(roms / "gb97.exe", "#!/bin/sh\n" + body);
+        fs::permissions(roms / "gb97.exe", fs::perms::owner_all);
+    }
+    std::string Quoted(const fs::path& path) const { return "'" + path.string() + "'"; }
+};
+
+TEST_F(JobTerminalTest, AGameThatDiesInRawModeOrAKilledMenuLeavesTheTerminalAsCartgoFoundIt) {
+    enum class Death { GameCrash, MenuKilled };
+    for (const Death death : {Death::GameCrash, Death::MenuKilled}) {
+        SCOPED_TRACE(death == Death::GameCrash ? "a game that crashes in raw mode" : "the menu killed");
+        // A full-screen game: the alternate screen, the cursor hidden, raw modes, then a crash.
+        Emulator("tput smcup; tput civis; stty raw -echo -isig; kill -SEGV $$\n");
+        TmuxSession session({"/bin/bash", "--norc", "--noprofile", "-i"}, ShellOptions());
+        ASSERT_TRUE(session.WaitForText(Prompt)) << session.Capture();
+        // The modes the shell gives its commands, not those of its line editor at the prompt.
+        Shell(session, "stty -a > " + Quoted(dir / "before"), 1);
+        const std::string before = Modes("before");
+        const std::pair<int, int> started = StartLoopFromShell(session);
+        ASSERT_NE(started.second, 0) << session.Capture();
+        if (death == Death::GameCrash) {
+            session.SendKeys({"Enter"});
+            ASSERT_TRUE(session.WaitForText("Press Enter to return to the menu.")) << session.Capture();
+            EXPECT_NE(session.Capture().find("Segmentation fault"), std::string::npos) << session.Capture();
+            // Given back before cartgo says anything, and so to the next menu.
+            EXPECT_EQ(PaneModes(session), before);
+            EXPECT_FALSE(AlternateScreen(session));
+            EXPECT_EQ(session.Cursor().Visible, 1);
+            session.TypeAhead({"Enter"});
+            ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+            session.SendKeys({"Escape"});
+        } else {
+            ASSERT_EQ(kill(started.second, SIGKILL), 0);
+        }
+        ASSERT_TRUE(session.WaitForText(Prompt)) << session.Capture();
+        Shell(session, "echo status=$?; stty -a > " + Quoted(dir / "after"), 2);
+        EXPECT_NE(session.Capture().find(death == Death::GameCrash ? "status=2" : "status=137"),
+                  std::string::npos)
+            << session.Capture();
+        EXPECT_EQ(Modes("after"), before);
+        EXPECT_FALSE(AlternateScreen(session));
+        EXPECT_EQ(session.Cursor().Visible, 1);
+    }
+}
+
+// ---- Signals to cartgo with the emulator behind a wrapper ------------------------------------------------
+
+TEST_F(JobTerminalTest, ASignalToCartgoEndsTheWholeJobOfAnEmulatorBehindAWrapperScript) {
+    struct Case {
+        int Signal;
+        bool GameIgnoresIt;  // then only the kill after the grace ends it
+    };
+    const std::vector<Case> cases = {{SIGTERM, false}, {SIGHUP, false}, {SIGINT, false},
+                                     {SIGTERM, true},  {SIGHUP, true},  {SIGINT, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.Signal)) + (c.GameIgnoresIt ? ", ignored by the game" : ""));
+        std::string script = c.GameIgnoresIt ? "trap '' TERM HUP INT\n" : "";
+        // Not exec: the shell stays between cartgo and the emulator, as in most wrappers.
+        script += "'" + StandIn + "' \"$@\"\necho wrapper went on\n";
+        Emulator(script);
+        TmuxSession session({(bin / "cartgo").string()}, Options());
+        ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+        const int cartgo = session.ProgramPid();
+        session.SendKeys({"Enter"});
+        ASSERT_TRUE(session.WaitForText(Playing)) << session.Capture();
+        const int wrapper = OnlyChild(cartgo);
+        ASSERT_NE(wrapper, 0);
+        const int game = OnlyChild(wrapper);
+        ASSERT_NE(game, 0);
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_TRUE(session.Signal(c.Signal));
+        EXPECT_EQ(session.WaitForExit(), 255) << session.Capture();
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1));
+        EXPECT_TRUE(Gone(wrapper)) << "the wrapper " << wrapper << " was left running";
+        EXPECT_TRUE(Gone(game)) << "the game " << game << " was left running";
+        EXPECT_EQ(session.TerminalModesBefore(), session.TerminalModesAfter());
+    }
+}
+
+// ---- A game's leftover -----------------------------------------------------------------------------------
+
+TEST_F(JobTerminalTest, AProcessAGameLeftBehindTakesNoKeyOfTheMenu) {
+    const fs::path taken = dir / "taken";
+    const fs::path go = dir / "go";
+    // The leftover reads the terminal itself, whatever its standard input is, once the test says that
+    // the game has ended and the menu is back.
+    Emulator("(while [ ! -e " + Quoted(go) + " ]; do sleep 0.02; done; exec dd if=/dev/tty of=" +
+             Quoted(taken) + " bs=1 count=64 2>/dev/null) &\necho $! > " + Quoted(dir / "leftover") + "\n");
+    TmuxSession session({(bin / "cartgo").string()}, Options(false));
+    ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+    session.SendKeys({"Enter"});
+    // The game gives no key-wait notice: the next one is the menu's, back after the game.
+    ASSERT_TRUE(Eventually([&] { return dir.Exists("leftover") && !dir.Read("leftover").empty(); }));
+    ASSERT_TRUE(session.WaitForKeyWait()) << session.Capture();
+    const int leftover = std::atoi(dir.Read("leftover").c_str());
+    WriteWholeFile(go, "");
+    // Stopped by its read from the background (SIGTTIN), or refused it (an orphaned job): it waits for no
+    // key.
+    ASSERT_TRUE(Eventually([&] { return ProcessState(leftover) == 'T' || Gone(leftover); }))
+        << "state " << ProcessState(leftover);
+    session.SendKeys({"Down", "Up", "Escape"});
+    EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
+    kill(leftover, SIGKILL);
+    EXPECT_EQ(ReadWholeFile(taken), "");
+    EXPECT_EQ(session.TerminalModesBefore(), session.TerminalModesAfter());
+}
+
+// ---- What cartgo inherits --------------------------------------------------------------------------------
+
+TEST_F(JobTerminalTest, InheritedSignalStateNeitherLosesExitCodesNorArmsIgnoredSignals) {
+    // As some launchers and daemons start children, and as nohup and scripts do.
+    TmuxSession session({"env", "--ignore-signal=CHLD", "--ignore-signal=INT", "--block-signal=TERM",
+                         (bin / "cartgo").string()},
+                        Options());
+    ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+    const int cartgo = session.ProgramPid();
+    const int menu = OnlyChild(cartgo);
+    ASSERT_NE(menu, 0);
+    EXPECT_FALSE(SignalInMask(StatusField(menu, "SigBlk"), SIGTERM)) << StatusField(menu, "SigBlk");
+    session.SendKeys({"Enter"});
+    ASSERT_TRUE(session.WaitForText(Playing)) << session.Capture();
+    const int game = OnlyChild(cartgo);
+    ASSERT_NE(game, 0);
+    // The kernel's view of the game: SIGINT still ignored, as the user started cartgo, nothing blocked.
+    EXPECT_TRUE(SignalInMask(StatusField(game, "SigIgn"), SIGINT)) << StatusField(game, "SigIgn");
+    EXPECT_FALSE(SignalInMask(StatusField(game, "SigIgn"), SIGCHLD)) << StatusField(game, "SigIgn");
+    EXPECT_EQ(std::strtoull(StatusField(game, "SigBlk").c_str(), nullptr, 16), 0U)
+        << StatusField(game, "SigBlk");
+    ASSERT_EQ(kill(game, SIGUSR1), 0);
+    // The game's status came back: the menu is started again, not the missing-menu message.
+    ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+    EXPECT_NE(dir.Read("log").find("[tetris.gb]"), std::string::npos) << dir.Read("log");
+    // SIGTERM, blocked when cartgo started, reaches it.
+    ASSERT_TRUE(session.Signal(SIGTERM));
+    EXPECT_EQ(session.WaitForExit(), 255) << session.Capture();
+}
+
+// ---- Stopped and continued ---------------------------------------------------------------------------
+
+TEST_F(JobTerminalTest, CtrlZInAGameThatReadsTheTerminalThenOneFgGivesTheGameTheTerminalAgain) {
+    Emulator(
+        "echo game reading\nwhile read line; do echo \"game got $line\"; [ \"$line\" = quit ] && exit 0; "
+        "done\n");
+    TmuxSession session({"/bin/bash", "--norc", "--noprofile", "-i"}, ShellOptions());
+    const int cartgo = StartLoopFromShell(session).first;
+    ASSERT_NE(cartgo, 0) << session.Capture();
+    session.SendKeys({"Enter"});
+    ASSERT_TRUE(session.WaitForText("game reading")) << session.Capture();
+    const int game = OnlyChild(cartgo);
+    ASSERT_NE(game, 0);
+    session.TypeAhead({"C-z"});
+    ASSERT_TRUE(session.WaitForText("Stopped")) << session.Capture();
+    ASSERT_TRUE(Eventually([&] { return ProcessState(cartgo) == 'T' && ProcessState(game) == 'T'; }));
+    ASSERT_TRUE(session.WaitForText(Prompt)) << session.Capture();
+    session.TypeAheadLiteral("fg");
+    session.TypeAhead({"Enter"});
+    ASSERT_TRUE(Eventually([&] { return ProcessState(game) == 'S'; })) << ProcessState(game);
+    // One fg: the game reads what is typed now, not the shell; and cartgo did not stop again.
+    session.TypeAheadLiteral("hello");
+    session.TypeAhead({"Enter"});
+    ASSERT_TRUE(session.WaitForText("game got hello")) << session.Capture();
+    EXPECT_EQ(session.Capture().find("command not found"), std::string::npos) << session.Capture();
+    EXPECT_EQ(ProcessState(cartgo), 'S');
+    session.TypeAheadLiteral("quit");
+    session.TypeAhead({"Enter"});
+    ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+    session.SendKeys({"Escape"});
+    ASSERT_TRUE(session.WaitForText(Prompt)) << session.Capture();
+    Shell(session, "echo status=$?", 1);
+    EXPECT_NE(session.Capture().find("status=2"), std::string::npos) << session.Capture();
+}
+
+TEST_F(JobTerminalTest, CartgoStartedInTheBackgroundWaitsForFgAndThenRunsTheMenu) {
+    TmuxSession session({"/bin/bash", "--norc", "--noprofile", "-i"}, ShellOptions());
+    ASSERT_TRUE(session.WaitForText(Prompt)) << session.Capture();
+    Shell(session, "stty -a > " + Quoted(dir / "before"), 1);
+    session.TypeAheadLiteral(Quoted(bin / "cartgo") + " &");
+    session.TypeAhead({"Enter"});
+    int cartgo = 0;
+    ASSERT_TRUE(Eventually([&] {
+        for (const int child : ChildrenOf(session.ProgramPid()))
+            if (ProcessState(child) == 'T') cartgo = child;
+        return cartgo != 0;
+    })) << session.Capture();
+    // Stopped before it started anything: the shell keeps the terminal.
+    EXPECT_TRUE(ChildrenOf(cartgo).empty());
+    session.TypeAheadLiteral("fg");
+    session.TypeAhead({"Enter"});
+    ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+    session.SendKeys({"End"});
+    ASSERT_TRUE(session.WaitForTextGone(FirstMessage)) << session.Capture();
+    session.SendKeys({"Escape"});
+    ASSERT_TRUE(session.WaitForText(Prompt)) << session.Capture();
+    Shell(session, "echo status=$?; stty -a > " + Quoted(dir / "after"), 2);
+    EXPECT_NE(session.Capture().find("status=2"), std::string::npos) << session.Capture();
+    EXPECT_EQ(Modes("after"), Modes("before"));
+}
+
+// ---- As pid 1 of a pid namespace -----------------------------------------------------------------------
+
+TEST_F(JobTerminalTest, AsPidOneCartgoReapsEveryLeftoverAndWaitsForAStoppedGameWithoutSpinning) {
+    if (std::system("unshare -fp --mount-proc true > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "a pid namespace cannot be made here (unshare -fp is not permitted)";
+    // The game leaves a child behind that ends by itself a moment after the game.
+    Emulator("(sleep 0.2) &\nexec '" + StandIn + "' \"$@\"\n");
+    TmuxSession session({"/bin/bash", "--norc", "--noprofile", "-i"}, ShellOptions());
+    ASSERT_TRUE(session.WaitForText(Prompt)) << session.Capture();
+    session.TypeAheadLiteral("unshare -fp --mount-proc " + Quoted(bin / "cartgo"));
+    session.TypeAhead({"Enter"});
+    ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+    const int unshare = OnlyChild(session.ProgramPid());
+    const int cartgo = unshare != 0 ? OnlyChild(unshare) : 0;
+    ASSERT_NE(cartgo, 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("game " + std::to_string(round + 1));
+        session.SendKeys({"Enter"});
+        ASSERT_TRUE(session.WaitForText(Playing)) << session.Capture();
+        const int game = FirstChild(cartgo);
+        ASSERT_NE(game, 0);
+        if (round == 0) {
+            session.TypeAhead({"C-z"});
+            ASSERT_TRUE(Eventually([&] { return ProcessState(game) == 'T'; }));
+            // Nothing to stop for: cartgo waits, without using the processor, until the game goes on.
+            const long ticks = CpuTicks(cartgo);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_LE(CpuTicks(cartgo) - ticks, 2);
+            EXPECT_EQ(ProcessState(game), 'T');
+            ASSERT_EQ(kill(game, SIGCONT), 0);
+            ASSERT_TRUE(Eventually([&] { return ProcessState(game) == 'S'; }));
+        }
+        ASSERT_EQ(kill(game, SIGUSR1), 0);
+        ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+        // The game's leftover, now cartgo's child, is collected once it ends: no zombie stays.
+        EXPECT_TRUE(Eventually([&] {
+            const std::vector<int> children = ChildrenOf(cartgo);
+            return children.size() == 1 && ProcessState(children.front()) != 'Z';
+        })) << DescribeChildren(cartgo);
+    }
+    session.SendKeys({"Escape"});
+    ASSERT_TRUE(session.WaitForText(Prompt)) << session.Capture();
+    Shell(session, "echo status=$?", 1);
+    EXPECT_NE(session.Capture().find("status=2"), std::string::npos) << session.Capture();
+}
+
+// ---- A menu that cannot be started -------------------------------------------------------------------
+
+TEST_F(JobTerminalTest, AMenuThatCannotBeStartedForLackOfProcessesIsReportedWithTheReason) {
+    // The process limit does not hold for root: cartgo runs as nobody then.
+    std::string asUser;
+    if (geteuid() == 0) {
+        asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        if (std::system((asUser + "true 2> /dev/null").c_str()) != 0)
+            GTEST_SKIP() << "setpriv cannot change to the user nobody here";
+        for (const fs::path& folder : {dir.Path(), bin, roms})
+            fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    }
+    // The leak checker of a sanitizer build needs a process of its own at the end.
+    const std::string command =
+        "cd " + Quoted(roms) +
+        " && export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 && ulimit -u 1 && exec " +
+        asUser + Quoted(bin / "cartgo") + " < /dev/null > " + Quoted(dir / "out") + " 2> " +
+        Quoted(dir / "err");
+    const int status = std::system(("bash -c \"" + command + "\"").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 125) << dir.Read("err");
+    EXPECT_NE(dir.Read("err").find("could not be started: Resource temporarily unavailable"),
+              std::string::npos)
+        << dir.Read("err");
+}
+
+// ---- A read that is never answered -------------------------------------------------------------------
+
+const std::string StalledFileSystem = CARTAVO_STALLED_FS;
+
+// The tests' file system whose one file never answers a read, mounted for the lifetime of the object.
+class StalledMount {
+   public:
+    StalledMount(const fs::path& mountPoint, const fs::path& sign) : mountPoint_(mountPoint) {
+        fs::create_directories(mountPoint);
+        const pid_t child = fork();
+        if (child == 0) {
+            execl("/usr/bin/python3", "python3", StalledFileSystem.c_str(), mountPoint.c_str(), sign.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        daemon_ = child;
+        mounted_ = Eventually([&] { return fs::exists(mountPoint / "stall.gb"); }, std::chrono::seconds(5));
+    }
+    ~StalledMount() {
+        if (daemon_ > 0) {
+            kill(daemon_, SIGKILL);
+            waitpid(daemon_, nullptr, 0);
+        }
+        const std::string unmount = "umount -l '" + mountPoint_.string() +
+                                    "' 2> /dev/null || fusermount -uz '" + mountPoint_.string() +
+                                    "' 2> /dev/null";
+        if (std::system(unmount.c_str()) != 0) fs::remove(mountPoint_);
+    }
+    StalledMount(const StalledMount&) = delete;
+    StalledMount& operator=(const StalledMount&) = delete;
+    bool Mounted() const { return mounted_; }
+
+   private:
+    fs::path mountPoint_;
+    pid_t daemon_ = -1;
+    bool mounted_ = false;
+};
+
+TEST_F(JobTerminalTest, AnEndingSignalDuringAReadThatIsNeverAnsweredEndsTheRunWithinASecond) {
+    if (!fs::exists("/dev/fuse")) GTEST_SKIP() << "no /dev/fuse: FUSE file systems cannot be mounted here";
+    if (std::system("/usr/bin/python3 -c 'import fusepy' 2> /dev/null") != 0)
+        GTEST_SKIP() << "python3-fusepy is not installed";
+    enum class Stall { MenuToCartgo, MenuToMenu, GameToCartgo };
+    for (const Stall stall : {Stall::MenuToCartgo, Stall::MenuToMenu, Stall::GameToCartgo}) {
+        SCOPED_TRACE(stall == Stall::MenuToCartgo ? "the menu's scan, SIGTERM to cartgo"
+                     : stall == Stall::MenuToMenu ? "the menu's scan, SIGTERM to the menu"
+                                                  : "a game that handles SIGTERM, SIGTERM to cartgo");
+        const fs::path sign = dir / "reading";
+        fs::remove(sign);
+        const StalledMount mount(dir / "stalled", sign);
+        if (!mount.Mounted()) GTEST_SKIP() << "the tests' FUSE file system could not be mounted";
+        std::vector<std::string> command = {(bin / "cartgo").string()};
+        if (stall == Stall::GameToCartgo) {
+            Emulator(
+                "exec /usr/bin/python3 -c 'import signal; signal.signal(signal.SIGTERM, lambda *a: None); "
+                "open(\"" +
+                (dir / "stalled" / "stall.gb").string() + "\", \"rb\").read()'\n");
+        } else {
+            command.push_back("-RomDir:" + (dir / "stalled").string() + "/");
+        }
+        TmuxSession session(command, Options(false));
+        if (stall == Stall::GameToCartgo) {
+            ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+            session.SendKeys({"Enter"});
+        }
+        ASSERT_TRUE(Eventually([&] { return fs::exists(sign); })) << session.Capture();
+        const int cartgo = session.ProgramPid();
+        const int program = OnlyChild(cartgo);
+        ASSERT_NE(program, 0);
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_EQ(kill(stall == Stall::MenuToMenu ? program : cartgo, SIGTERM), 0);
+        EXPECT_EQ(session.WaitForExit(), 255) << session.Capture();
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1));
+        EXPECT_EQ(session.TerminalModesBefore(), session.TerminalModesAfter());
+        EXPECT_FALSE(AlternateScreen(session));
+        EXPECT_EQ(session.Cursor().Visible, 1);
     }
 }
 

@@ -1,0 +1,27 @@
+// The ending signals at their default around a file call that may stall.
+#include "host/posix/endable_call.h"
+
+namespace {
+
+constexpr std::array<int, 3> FatalSignals = {SIGTERM, SIGHUP, SIGINT};
+
+}  // namespace
+
+EndableFileCall::EndableFileCall() {
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (std::size_t i = 0; i < FatalSignals.size(); ++i) {
+        sigaction(FatalSignals[i], nullptr, &handled_[i]);
+        const bool handler = (handled_[i].sa_flags & SA_SIGINFO) != 0 ||
+                             (handled_[i].sa_handler != SIG_DFL && handled_[i].sa_handler != SIG_IGN);
+        if (!handler) continue;
+        sigaction(FatalSignals[i], &standard, nullptr);
+        changed_[i] = true;
+    }
+}
+
+EndableFileCall::~EndableFileCall() {
+    for (std::size_t i = 0; i < FatalSignals.size(); ++i)
+        if (changed_[i]) sigaction(FatalSignals[i], &handled_[i], nullptr);
+}
