@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "host/posix/terminal_reset.h"
+#include "host/posix/runner_terminal.h"
 #include "host/posix/written_files.h"
 #include "host/process.h"
 

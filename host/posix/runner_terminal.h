@@ -1,4 +1,5 @@
-// What the runner writes to its terminal after a program that ended abnormally.
+// The runner's use of its terminal's own strings, through its terminfo entry, without taking the terminal
+// over as the menu's curses does.
 #pragma once
 
 #include <string>
