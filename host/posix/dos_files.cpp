@@ -27,12 +27,19 @@ constexpr int OpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 std::array<int, OpenFileCapacity> OpenHandles = {-1, -1, -1, -1, -1, -1, -1, -1};
 
 // Text output in progress: the temporary file and the file it is to replace.
+// The bytes of a text file as written, for the report of written files: the menu's batch files are a few
+// hundred bytes; a larger file is simply not reported.
+constexpr std::size_t WrittenCopyCapacity = 16384;
+
 struct TextSlot {
     HostPath Temporary;
     HostPath Target;
     ResolvedPath TargetName;  // for the binding of the target's name
     int Handle = -1;
     bool InUse = false;
+    std::array<char, WrittenCopyCapacity> Written{};
+    std::size_t WrittenLength = 0;
+    bool WrittenWhole = true;
 };
 std::array<TextSlot, TextSlotCapacity> TextSlots{};
 unsigned TemporaryCounter = 0;
@@ -155,7 +162,20 @@ void AbandonText(TextOutput& file) {
     FailErrno(error, direction, file.Path.View());
 }
 
+void KeepWrittenCopy(const TextOutput& file) {
+    if (file.Slot >= TextSlotCapacity) return;
+    TextSlot& slot = TextSlots[file.Slot];
+    if (!slot.WrittenWhole) return;
+    if (file.Length > slot.Written.size() - slot.WrittenLength) {
+        slot.WrittenWhole = false;
+        return;
+    }
+    std::memcpy(slot.Written.data() + slot.WrittenLength, file.Buffer.data(), file.Length);
+    slot.WrittenLength += file.Length;
+}
+
 void FlushText(TextOutput& file) {
+    KeepWrittenCopy(file);
     std::size_t written = 0;
     while (written < file.Length) {
         const ssize_t count = write(file.Handle, file.Buffer.data() + written, file.Length - written);
@@ -291,6 +311,8 @@ void TextRewrite(TextOutput& file, const DosPath& path) {
     TextSlots[slot].TargetName = target;
     TextSlots[slot].Handle = fd;
     TextSlots[slot].InUse = true;
+    TextSlots[slot].WrittenLength = 0;
+    TextSlots[slot].WrittenWhole = true;
     file.Slot = static_cast<std::uint8_t>(slot);
     file.Handle = fd;
     file.Open = true;
@@ -328,6 +350,12 @@ void TextClose(TextOutput& file) {
     file.Length = 0;
     InvalidateListing();
     if (identified) BoundFileReplaced(slot.TargetName, written);
+    if (slot.WrittenWhole) {
+        const std::string_view target(slot.Target.CStr(), slot.Target.Length);
+        const std::size_t nameStart = slot.TargetName.NameStart;
+        ReportWrittenFile(target.substr(0, nameStart), target.substr(nameStart),
+                          std::string_view(slot.Written.data(), slot.WrittenLength));
+    }
 }
 
 // ---- Byte input -------------------------------------------------------------------------------------
