@@ -14,6 +14,7 @@
 #include "host/scripted/scripted_console.h"
 #include "screen/console.h"
 #include "tests/support/command_words.h"
+#include "tests/support/fat_mount.h"
 #include "tests/support/test_support.h"
 #include "tools/cartridge_image.h"
 
@@ -191,6 +192,32 @@ TEST_F(Launch, AChosenFileThatHasGoneOrChangedKeepsTheMenuOpen) {
             EXPECT_EQ(getxattr(old.c_str(), "user.DOSATTRIB", value, sizeof value), 3);
         }
         ASSERT_EQ(chmod(old.c_str(), 0644), 0);
+    }
+}
+
+// Cartridges on a FAT card: the kernel forgets the card's files while the menu waits (memory pressure,
+// here a remount or dropped caches), FUSE numbers them anew, and Enter still starts the file shown.
+TEST_F(Launch, EnterOnAFatCardAfterTheKernelForgotItsFilesStartsTheFileShown) {
+    if (auto why = FatMount::SkipReason()) GTEST_SKIP() << *why;
+    for (const bool remount : {true, false}) {
+        SCOPED_TRACE(remount ? "remounted" : "caches dropped");
+        FatMount fat;
+        WriteCartridge(fat / "TETRIS.GB", {"TETRIS"});
+        WriteCartridge(fat / "ZELDA.GB", {"ZELDA"});
+        bool forgotten = true;
+        AtFirstKey = [&] {
+            if (remount) {
+                fat.Remount();
+                // Looked up in another order than the scan's, so that the numbers come out otherwise.
+                ReadWholeFile(fat / "ZELDA.GB");
+            } else {
+                forgotten = DropInodeCaches();
+            }
+        };
+        const int code = Run({"-RomDir:" + fat.Path().string()}, {ScriptChar('t'), ScriptKey(KeyEnter)});
+        if (!forgotten) GTEST_SKIP() << "/proc/sys/vm/drop_caches may not be written here";
+        EXPECT_EQ(code, 1) << LastReport().View() << MessagesSeen.back();
+        EXPECT_EQ(LaunchLine(), "GB97.Exe " + Upper(fat.Path().string()) + "\\TETRIS.GB");
     }
 }
 
