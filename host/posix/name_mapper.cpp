@@ -169,6 +169,10 @@ std::string_view DosKey(std::size_t position) {
     return Listing.Slots[Listing.Order[position]].Dos.View();
 }
 
+// Values tried in a row before a name takes the next wider tail: 300 names of one prefix fill under 1 %
+// of the 46656 values, so 8 taken in a row practically never happens before the values run short.
+constexpr std::uint32_t AliasTriesPerTail = 8;
+
 // Upper-cased 8.3 names first, so that an alias never takes the name a host file really has (a case
 // lookup would find that file first); the later of two names that differ only in case gets an alias.
 //
@@ -178,10 +182,6 @@ std::string_view DosKey(std::size_t position) {
 // tests/host/name_binding_test.cpp). A clash moves the later name to the next value, so its alias
 // depends on its neighbours: the bindings keep every shown name on its file within a run, and the
 // launch line is written with the name a fresh look gives the file, the one the runner finds.
-// Values tried in a row before a name takes the next wider tail: 300 names of one prefix fill under 1 %
-// of the 46656 values, so 8 taken in a row practically never happens before the values run short.
-constexpr std::uint32_t AliasTriesPerTail = 8;
-
 void AssignDosNames() {
     std::fill(Listing.DosIndex.begin(),
               Listing.DosIndex.begin() + static_cast<std::ptrdiff_t>(Listing.IndexSlots), NoPosition);

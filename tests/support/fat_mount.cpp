@@ -32,7 +32,8 @@ std::optional<std::string> FindTool(const std::string& name) {
         const std::size_t end = std::min(folders.find(':', start), folders.size());
         const std::string folder = folders.substr(start, end - start);
         if (!folder.empty()) {
-            const std::string candidate = folder + "/" + name;
+            std::string candidate = folder;
+            candidate.append("/").append(name);
             if (access(candidate.c_str(), X_OK) == 0) return candidate;
         }
         start = end + 1;
@@ -54,6 +55,7 @@ pid_t Start(const std::vector<std::string>& arguments, const std::filesystem::pa
                                      0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
