@@ -1,8 +1,10 @@
 // The host's entry point: hands the command line over in DOS form and runs the menu once.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
+#include "common/exit_codes.h"
 #include "driver/driver.h"
 #include "host/dos.h"
 #include "host/process.h"
@@ -48,8 +50,14 @@ int main(int argc, char** argv) {
         // A text that could not be written is an error; 3 makes the loop batch file stop.
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 3;
     }
-    // Word 0 is the real path of the running executable, wherever it was started from.
-    const std::string executable = RunningExecutable(argc > 0 ? argv[0] : nullptr);
-    SetCommandLine(executable, argc - 1, argv + 1);
+    try {
+        // Word 0 is the real path of the running executable, wherever it was started from.
+        const std::string executable = RunningExecutable(argc > 0 ? argv[0] : nullptr);
+        SetCommandLine(executable, argc - 1, argv + 1);
+    } catch (const std::bad_alloc&) {
+        // Before the terminal is taken: the report goes where any program's would.
+        std::fputs("Cartsel: error 8 (insufficient memory)\n", stderr);
+        return ExitOutOfMemory;
+    }
     return RunCartsel();
 }

@@ -43,16 +43,18 @@ struct ListingSlot {
     DosName Dos;
 };
 
+// The storage is taken at the start of a run (ResetDirectoryCaches), not when the program is loaded:
+// memory that runs out there ends the run with its report, which it could not before main.
 struct DirectoryListing {
-    std::vector<ListingSlot> Slots = std::vector<ListingSlot>(StartCapacity);
-    std::vector<char> Names = std::vector<char>(StartNameBytes);
+    std::vector<ListingSlot> Slots;
+    std::vector<char> Names;
     // Slot numbers in byte order of the host names; a position is an index into this.
-    std::vector<std::uint32_t> Order = std::vector<std::uint32_t>(StartCapacity);
+    std::vector<std::uint32_t> Order;
     // Position + 1 of the first entry in byte order for each host name folded to upper case, and of
     // the entry holding each DOS name; 0 is an empty slot.
-    std::vector<std::uint32_t> FoldIndex = std::vector<std::uint32_t>(StartIndexSlots);
-    std::vector<std::uint32_t> DosIndex = std::vector<std::uint32_t>(StartIndexSlots);
-    std::size_t IndexSlots = StartIndexSlots;
+    std::vector<std::uint32_t> FoldIndex;
+    std::vector<std::uint32_t> DosIndex;
+    std::size_t IndexSlots = 0;
     std::size_t Count = 0;
     std::size_t NameBytes = 0;
     HostPath Directory;  // "" is the current directory
@@ -279,6 +281,11 @@ void MakeRoom(std::size_t entries, std::size_t nameBytes) {
     Listing.IndexSlots = slots;
 }
 
+// The storage made at start, once per process.
+void ReserveListingStorage() {
+    if (Listing.Slots.empty()) MakeRoom(StartCapacity, StartNameBytes);
+}
+
 // One pass over the directory. Entries that do not fit are counted, so that a second pass, after
 // MakeRoom, takes them all; 0 or the errno of the failure.
 int ReadEntries(int fd, std::size_t& entries, std::size_t& nameBytes) {
@@ -342,6 +349,7 @@ int ReadEntries(int fd, std::size_t& entries, std::size_t& nameBytes) {
 
 // Reads the directory into the listing, whole; 0 or the errno of the failure.
 int ListDirectory(const HostPath& directory) {
+    ReserveListingStorage();
     Listing.Valid = false;
     ++Listing.Generation;
     const int fd = open(SystemPath(directory), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -877,6 +885,7 @@ EntryKind ListingKind(std::size_t position) {
 }
 
 std::size_t ListingLookup(std::string_view component) {
+    if (Listing.IndexSlots == 0) return Listing.Count;  // nothing listed yet
     const std::size_t exact = ListingExactPosition(component);
     if (exact != Listing.Count) return exact;
     const std::size_t folded = IndexFind(Listing.FoldIndex, component, PositionName);
@@ -908,6 +917,7 @@ void InvalidateListing() {
 }
 
 void ResetDirectoryCaches() {
+    ReserveListingStorage();
     InvalidateListing();
     LastMapping.Valid = false;
     Bound.DirectoryCount = 0;
