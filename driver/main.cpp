@@ -1,5 +1,6 @@
 // The host's entry point: hands the command line over in DOS form and runs the menu once.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -43,6 +44,23 @@ bool AnswerInformationRequest(int argc, char** argv) {
     return true;
 }
 
+// Memory kept back for a run that runs out of it: freed when an allocation first fails, so that the C++
+// runtime can make the exception that carries the end to main, and the report and the terminal's
+// restoring have room. Without it the runtime itself could end the process with an abort.
+constexpr std::size_t CushionSize = 256 * 1024;
+void* Cushion = nullptr;
+
+void OnMemoryShort() {
+    std::free(Cushion);
+    Cushion = nullptr;
+    throw std::bad_alloc();
+}
+
+void ReportLackOfMemory() {
+    // Before the terminal is taken: the report goes where any program's would.
+    std::fputs("Cartsel: error 8 (insufficient memory)\n", stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,13 +68,18 @@ int main(int argc, char** argv) {
         // A text that could not be written is an error; 3 makes the loop batch file stop.
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 3;
     }
+    Cushion = std::malloc(CushionSize);
+    if (Cushion == nullptr) {
+        ReportLackOfMemory();
+        return ExitOutOfMemory;
+    }
+    std::set_new_handler(OnMemoryShort);
     try {
         // Word 0 is the real path of the running executable, wherever it was started from.
         const std::string executable = RunningExecutable(argc > 0 ? argv[0] : nullptr);
         SetCommandLine(executable, argc - 1, argv + 1);
     } catch (const std::bad_alloc&) {
-        // Before the terminal is taken: the report goes where any program's would.
-        std::fputs("Cartsel: error 8 (insufficient memory)\n", stderr);
+        ReportLackOfMemory();
         return ExitOutOfMemory;
     }
     return RunCartsel();

@@ -19,7 +19,7 @@ namespace {
 
 const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
 const std::string PrLimit = "/usr/bin/prlimit";
-constexpr int LimitStepKiB = 256;
+constexpr int LimitStepKiB = 128;
 constexpr int EntryCount = 10'000;
 
 #if defined(__SANITIZE_ADDRESS__)
