@@ -1,7 +1,10 @@
 // The host's entry point: hands the command line over in DOS form and runs the menu once.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "common/exit_codes.h"
 #include "driver/driver.h"
 #include "host/dos.h"
 
@@ -40,6 +43,23 @@ bool AnswerInformationRequest(int argc, char** argv) {
     return true;
 }
 
+// Memory kept back for a run that runs out of it: freed when an allocation first fails, so that the C++
+// runtime can make the exception that carries the end to main, and the report and the terminal's
+// restoring have room. Without it the runtime itself could end the process with an abort.
+constexpr std::size_t CushionSize = 256 * 1024;
+void* Cushion = nullptr;
+
+void OnMemoryShort() {
+    std::free(Cushion);
+    Cushion = nullptr;
+    throw std::bad_alloc();
+}
+
+void ReportLackOfMemory() {
+    // Before the terminal is taken: the report goes where any program's would.
+    std::fputs("Cartsel: error 8 (insufficient memory)\n", stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,6 +67,17 @@ int main(int argc, char** argv) {
         // A text that could not be written is an error; 3 makes the loop batch file stop.
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 3;
     }
-    SetCommandLineFromMain(argc, argv);
+    Cushion = std::malloc(CushionSize);
+    if (Cushion == nullptr) {
+        ReportLackOfMemory();
+        return ExitOutOfMemory;
+    }
+    std::set_new_handler(OnMemoryShort);
+    try {
+        SetCommandLineFromMain(argc, argv);
+    } catch (const std::bad_alloc&) {
+        ReportLackOfMemory();
+        return ExitOutOfMemory;
+    }
     return RunCartsel();
 }

@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,16 +45,18 @@ struct ListingSlot {
     DosName Dos;
 };
 
+// The storage is taken at the start of a run (ResetDirectoryCaches), not when the program is loaded:
+// memory that runs out there ends the run with its report, which it could not before main.
 struct DirectoryListing {
-    std::vector<ListingSlot> Slots = std::vector<ListingSlot>(StartCapacity);
-    std::vector<char> Names = std::vector<char>(StartNameBytes);
+    std::vector<ListingSlot> Slots;
+    std::vector<char> Names;
     // Slot numbers in byte order of the host names; a position is an index into this.
-    std::vector<std::uint32_t> Order = std::vector<std::uint32_t>(StartCapacity);
+    std::vector<std::uint32_t> Order;
     // Position + 1 of the first entry in byte order for each host name folded to upper case, and of
     // the entry holding each DOS name; 0 is an empty slot.
-    std::vector<std::uint32_t> FoldIndex = std::vector<std::uint32_t>(StartIndexSlots);
-    std::vector<std::uint32_t> DosIndex = std::vector<std::uint32_t>(StartIndexSlots);
-    std::size_t IndexSlots = StartIndexSlots;
+    std::vector<std::uint32_t> FoldIndex;
+    std::vector<std::uint32_t> DosIndex;
+    std::size_t IndexSlots = 0;
     std::size_t Count = 0;
     std::size_t NameBytes = 0;
     HostPath Directory;  // "" is the current directory
@@ -97,10 +101,9 @@ struct Binding {
     std::array<char, HostNameCapacity> Host{};
     std::uint16_t HostLength = 0;
     std::uint8_t Directory = 0;
-    bool Known = false;  // Device and Inode hold the file's identity
+    bool Known = false;  // Identity holds the file's identity
     bool Gone = false;   // deleted or renamed by the program itself
-    dev_t Device = 0;
-    ino_t Inode = 0;
+    FileIdentity Identity;
 };
 
 struct BindingTable {
@@ -170,6 +173,10 @@ std::string_view DosKey(std::size_t position) {
     return Listing.Slots[Listing.Order[position]].Dos.View();
 }
 
+// Values tried in a row before a name takes the next wider tail: 300 names of one prefix fill under 1 %
+// of the 46656 values, so 8 taken in a row practically never happens before the values run short.
+constexpr std::uint32_t AliasTriesPerTail = 8;
+
 // Upper-cased 8.3 names first, so that an alias never takes the name a host file really has (a case
 // lookup would find that file first); the later of two names that differ only in case gets an alias.
 //
@@ -194,21 +201,37 @@ void AssignDosNames() {
         entry.NeedsAlias = false;
         IndexAdd(Listing.DosIndex, probe, position);
     }
+    DosName crowdedStem;
+    std::uint32_t crowdedDigits = AliasDigits;
     for (std::size_t position = 0; position < Listing.Count; ++position) {
         ListingSlot& entry = Listing.Slots[Listing.Order[position]];
         if (!entry.NeedsAlias) continue;
         const std::string_view name = PositionName(position);
-        std::uint32_t hash = NameHash(name);
-        // A clash goes to the later name, which takes the next hash value.
-        IndexProbe probe;
-        for (std::uint32_t tries = 0; tries < AliasValues; ++tries, ++hash) {
-            entry.Dos = AliasName(name, hash);
-            probe = IndexProbeFor(Listing.DosIndex, entry.Dos.View(), DosKey);
-            if (probe.Position == Listing.Count) break;
+        // A clash goes to the later name, which takes the next hash value. Where a few values in a row
+        // are taken, the prefix's values are being used up (tens of thousands of names of one prefix):
+        // the name takes a wider tail instead of walking through them all, which made every listing of
+        // such a folder quadratic. The widest tail always has a free value.
+        const std::uint32_t hash = NameHash(name);
+        // Names of one prefix come one after another in byte order: once one of them has found a tail's
+        // values taken, the next ones start at the wider tail it moved to.
+        const DosName stem = AliasName(name, 0);
+        const std::uint32_t first = stem == crowdedStem ? crowdedDigits : AliasDigits;
+        for (std::uint32_t digits = first;; ++digits) {
+            const bool widest = digits == AliasMostDigits;
+            std::uint32_t value = hash;
+            IndexProbe probe;
+            for (std::uint32_t tries = 0; widest || tries < AliasTriesPerTail; ++tries, ++value) {
+                entry.Dos = AliasName(name, value, digits);
+                probe = IndexProbeFor(Listing.DosIndex, entry.Dos.View(), DosKey);
+                if (probe.Position == Listing.Count) break;
+            }
+            if (probe.Position == Listing.Count) {
+                IndexAdd(Listing.DosIndex, probe, position);
+                break;
+            }
+            crowdedStem = stem;
+            crowdedDigits = digits + 1;
         }
-        // With every value taken (more names of one prefix than an alias can tell apart) the alias has a
-        // holder already, whom a lookup finds first: the index needs no second entry for it.
-        if (probe.Position == Listing.Count) IndexAdd(Listing.DosIndex, probe, position);
     }
 }
 
@@ -258,6 +281,11 @@ void MakeRoom(std::size_t entries, std::size_t nameBytes) {
         Listing.DosIndex.resize(slots);
     }
     Listing.IndexSlots = slots;
+}
+
+// The storage made at start, once per process.
+void ReserveListingStorage() {
+    if (Listing.Slots.empty()) MakeRoom(StartCapacity, StartNameBytes);
 }
 
 // One pass over the directory. Entries that do not fit are counted, so that a second pass, after
@@ -324,6 +352,7 @@ int ReadEntries(int fd, std::size_t& entries, std::size_t& nameBytes) {
 // Reads the directory into the listing, whole; 0 or the errno of the failure.
 int ListDirectory(const HostPath& directory) {
     const EndableFileCall endable;
+    ReserveListingStorage();
     Listing.Valid = false;
     ++Listing.Generation;
     const int fd = open(SystemPath(directory), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -658,19 +687,13 @@ std::uint8_t ResolveDosPath(std::string_view dosPath, Freshness freshness, Resol
         const HostPath directory = resolved.Host;
         std::uint8_t result = status;
         if (status == 0 && name != "." && name != "..") {
-            bool listedNow = false;
             int error = 0;
-            if (now == Freshness::Fresh || !ListingCurrent(directory)) {
-                error = ListDirectory(directory);
-                listedNow = true;
-            }
+            if (now == Freshness::Fresh || !ListingCurrent(directory)) error = ListDirectory(directory);
             if ((error == ENOENT || error == ENOTDIR) && now == Freshness::Cached) continue;
             if (error == 0) {
-                std::size_t position = ListingLookup(name);
-                // A name missing from an older listing may have come since.
-                if (position == Listing.Count && !listedNow && ListDirectory(directory) == 0) {
-                    position = ListingLookup(name);
-                }
+                // A listing is reused only while its directory is unchanged (ListingCurrent), so a name
+                // missing from it is missing from the directory.
+                const std::size_t position = ListingLookup(name);
                 if (position < Listing.Count) {
                     resolved.Listed = true;
                     resolved.Kind = ListingKind(position);
@@ -714,6 +737,9 @@ std::uint8_t ListSearchDirectory(std::string_view dosDirectory) {
         const std::uint8_t status =
             MapDirectoryPart(spelled, attempt == 0 ? Freshness::Cached : Freshness::Fresh, directory);
         if (status != 0) return status;
+        // A listing of the directory as it is now serves again: a folder of 100,000 names costs a tenth
+        // of a second to list, and the menu searches it several times on its way to the screen.
+        if (ListingCurrent(directory)) return 0;
         const int error = ListDirectory(directory);
         if (error == 0) return 0;
         if (error != ENOENT && error != ENOTDIR) return 5;
@@ -727,20 +753,72 @@ void BindSearchResult(std::string_view dosDirectory, std::size_t position) {
     Bind(spelled, Listing.Directory, ListingDosName(position), PositionName(position));
 }
 
-bool BoundIdentityHolds(const ResolvedPath& resolved, dev_t device, ino_t inode) {
+namespace {
+
+// File systems that make inode numbers up as the kernel asks for files (statfs magic numbers): FAT,
+// exFAT, FUSE, SMB. After the kernel has dropped its cache a file that is still the one shown has a new
+// number there, and on a card put in again a new device as well.
+constexpr std::array<unsigned long, 6> MadeUpInodeFileSystems = {
+    0x4d44,      // FAT (msdos, vfat)
+    0x2011BAB0,  // exFAT
+    0x65735546,  // FUSE (fusefat, exfat-fuse, ntfs-3g, sshfs ...)
+    0xFE534D42,  // SMB2
+    0xFF534D42,  // CIFS
+    0x517B,      // SMB
+};
+
+bool InodesMadeUp(const char* hostPath) {
+    struct statfs fileSystem = {};
+    if (statfs(hostPath, &fileSystem) != 0) return false;
+    const auto kind = static_cast<unsigned long>(fileSystem.f_type) & 0xFFFFFFFFul;
+    return std::find(MadeUpInodeFileSystems.begin(), MadeUpInodeFileSystems.end(), kind) !=
+           MadeUpInodeFileSystems.end();
+}
+
+}  // namespace
+
+int IdentifyFile(int directoryFd, const char* path, FileIdentity& identity) {
+    identity = FileIdentity{};
+    struct statx status = {};
+    const int flags = path[0] == '\0' ? AT_EMPTY_PATH : 0;
+    const EndableFileCall endable;
+    constexpr unsigned Wanted = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME;
+    if (statx(directoryFd, path, flags, Wanted, &status) != 0) return errno;
+    identity.Device = makedev(status.stx_dev_major, status.stx_dev_minor);
+    identity.Inode = static_cast<ino_t>(status.stx_ino);
+    identity.Mode = status.stx_mode;
+    identity.Size = status.stx_size;
+    identity.Modified = {static_cast<time_t>(status.stx_mtime.tv_sec),
+                         static_cast<long>(status.stx_mtime.tv_nsec)};
+    identity.HasBirth = (status.stx_mask & STATX_BTIME) != 0;
+    if (identity.HasBirth) {
+        identity.Birth = {static_cast<time_t>(status.stx_btime.tv_sec),
+                          static_cast<long>(status.stx_btime.tv_nsec)};
+    }
+    return 0;
+}
+
+bool SameFileIdentity(const FileIdentity& then, const FileIdentity& now, const char* hostPath) {
+    if ((then.Mode & S_IFMT) != (now.Mode & S_IFMT)) return false;
+    if (then.HasBirth && now.HasBirth && !SameTime(then.Birth, now.Birth)) return false;
+    if (then.Device == now.Device && then.Inode == now.Inode) return true;
+    // A new number for the same file, where numbers are made up: what is left to tell it by.
+    return then.Size == now.Size && SameTime(then.Modified, now.Modified) && InodesMadeUp(hostPath);
+}
+
+bool BoundIdentityHolds(const ResolvedPath& resolved, const FileIdentity& identity) {
     if (resolved.Binding == 0) return true;
     Binding& entry = Bound.Entries[resolved.Binding - 1];
     if (entry.Gone) return false;
     if (!entry.Known) {
         entry.Known = true;
-        entry.Device = device;
-        entry.Inode = inode;
+        entry.Identity = identity;
         return true;
     }
-    return entry.Device == device && entry.Inode == inode;
+    return SameFileIdentity(entry.Identity, identity, resolved.Host.CStr());
 }
 
-bool BoundToAnother(std::string_view dosPath, dev_t device, ino_t inode) {
+bool BoundToAnother(std::string_view dosPath, const FileIdentity& identity) {
     DosPathText respelled;
     const DosPathParts parts = SplitDosPath(TypedSpelling(dosPath, respelled));
     ResolvedPath resolved;
@@ -748,23 +826,22 @@ bool BoundToAnother(std::string_view dosPath, dev_t device, ino_t inode) {
     if (!ResolveBound(parts, resolved, status)) return false;
     const Binding& entry = Bound.Entries[resolved.Binding - 1];
     if (entry.Gone) return false;
-    return !entry.Known || entry.Device != device || entry.Inode != inode;
+    return !entry.Known || !SameFileIdentity(entry.Identity, identity, resolved.Host.CStr());
 }
 
 void BoundFileDeleted(const ResolvedPath& resolved) {
     if (resolved.Binding != 0) Bound.Entries[resolved.Binding - 1].Gone = true;
 }
 
-void BoundFileReplaced(const ResolvedPath& resolved, dev_t device, ino_t inode) {
+void BoundFileReplaced(const ResolvedPath& resolved, const FileIdentity& identity) {
     if (resolved.Binding == 0) return;
     Binding& entry = Bound.Entries[resolved.Binding - 1];
     entry.Gone = false;
     entry.Known = true;
-    entry.Device = device;
-    entry.Inode = inode;
+    entry.Identity = identity;
 }
 
-void BoundFileRenamed(const ResolvedPath& from, std::string_view newDosPath, dev_t device, ino_t inode) {
+void BoundFileRenamed(const ResolvedPath& from, std::string_view newDosPath, const FileIdentity& identity) {
     BoundFileDeleted(from);
     DosPathText respelled;
     const std::string_view spelled = TypedSpelling(newDosPath, respelled);
@@ -777,8 +854,7 @@ void BoundFileRenamed(const ResolvedPath& from, std::string_view newDosPath, dev
     Binding* entry = Bind(parts.Directory, Listing.Directory, ListingDosName(position), parts.Name);
     if (entry == nullptr) return;
     entry->Known = true;
-    entry->Device = device;
-    entry->Inode = inode;
+    entry->Identity = identity;
 }
 
 void RememberTypedValues(int wordCount, const char* const* words) {
@@ -813,6 +889,7 @@ EntryKind ListingKind(std::size_t position) {
 }
 
 std::size_t ListingLookup(std::string_view component) {
+    if (Listing.IndexSlots == 0) return Listing.Count;  // nothing listed yet
     const std::size_t exact = ListingExactPosition(component);
     if (exact != Listing.Count) return exact;
     const std::size_t folded = IndexFind(Listing.FoldIndex, component, PositionName);
@@ -844,6 +921,7 @@ void InvalidateListing() {
 }
 
 void ResetDirectoryCaches() {
+    ReserveListingStorage();
     InvalidateListing();
     LastMapping.Valid = false;
     Bound.DirectoryCount = 0;

@@ -17,6 +17,7 @@
 #include "catalogue/catalogue.h"
 #include "common/exit_codes.h"
 #include "common/settings.h"
+#include "host/dos.h"
 #include "screen/console.h"
 #include "tests/support/test_support.h"
 #include "tools/cartridge_image.h"
@@ -24,6 +25,8 @@
 namespace proof {
 
 void PrepareScan() {
+    // A run's start, as the host's start-up makes it: the directory listing's storage is taken there.
+    SetCommandLine("/opt/cartavo/cartsel", 0, nullptr);
     RomDir.Clear();
     Aborted = false;
     StartConsole();
