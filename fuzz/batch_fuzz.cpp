@@ -105,7 +105,7 @@ BatchFileText ReadBatchFile(const std::string& hostPath) {
     return text;
 }
 
-ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::string>& arguments) {
+ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::string>& arguments, bool) {
     fuzz::Expect(hostPath.rfind(FakeProgramDirectory, 0) == 0, "a program was started that was never found");
     for (const std::string& argument : arguments) {
         fuzz::Expect(!argument.empty(), "an empty argument was passed");

@@ -80,7 +80,10 @@ struct ProgramOutcome {
 // stops too, so that the shell gets the terminal back, and continues it when the runner is continued.
 // SIGTERM, SIGHUP and SIGINT sent to the runner meanwhile are passed on to it (SIGINT and SIGQUIT from the
 // terminal's keys reach it by themselves), and the runner is asked to end (RunnerEndRequested).
-ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::string>& arguments);
+// With collectWrittenFiles the program is given a pipe to report the files it wrote (WrittenFilesVariable
+// names its descriptor) and its report is in WrittenFiles; without it, no program sees such a variable.
+ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::string>& arguments,
+                          bool collectWrittenFiles = false);
 
 // Takes SIGTERM, SIGHUP, SIGINT and SIGQUIT for the runner. Called once at its start.
 void StartRunnerSignals();

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/posix/written_files.h"
 #include "host/process.h"
 
 extern char** environ;
@@ -64,6 +66,32 @@ sigset_t EndingSignalSet() {
     return set;
 }
 
+// The environment of a child: the runner's own, less any report descriptor it inherited, which names a
+// descriptor of some other program's, plus the one given to this child when there is one.
+std::vector<std::string> ChildEnvironment(int reportDescriptor) {
+    const std::string prefix = std::string(WrittenFilesVariable) + "=";
+    std::vector<std::string> variables;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        if (std::string_view(*entry).starts_with(prefix)) continue;
+        variables.emplace_back(*entry);
+    }
+    if (reportDescriptor >= 0) variables.push_back(prefix + std::to_string(reportDescriptor));
+    return variables;
+}
+
+// What is in the pipe now, never waiting for more: a leftover process of the child may hold its write
+// end open for as long as it likes.
+void TakeAvailable(int descriptor, std::string& report) {
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        const ssize_t got = read(descriptor, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return;
+        const std::size_t room = WrittenFilesReportLimit - std::min(report.size(), WrittenFilesReportLimit);
+        report.append(buffer.data(), std::min(room, static_cast<std::size_t>(got)));
+    }
+}
+
 void WriteAll(int descriptor, std::string_view text) {
     while (!text.empty()) {
         const ssize_t written = write(descriptor, text.data(), text.size());
@@ -104,7 +132,8 @@ std::string SignalDescription(int signalNumber) {
     return description != nullptr ? description : "unknown signal";
 }
 
-ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::string>& arguments) {
+ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::string>& arguments,
+                          bool collectWrittenFiles) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(hostPath.c_str()));
     for (const std::string& argument : arguments)
@@ -112,6 +141,26 @@ ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::st
     argv.push_back(nullptr);
 
     ProgramOutcome outcome;
+    // The report's pipe: both ends closed on exec, and the write end given to the child alone.
+    std::array<int, 2> report = {-1, -1};
+    if (collectWrittenFiles && pipe2(report.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+        outcome.StartProblem = std::strerror(errno);
+        return outcome;
+    }
+    const int reportReader = report[0];
+    const int reportWriter = report[1];
+    // Only the child's write is to wait when the pipe is full; the runner reads without waiting.
+    if (reportWriter >= 0) fcntl(reportWriter, F_SETFL, fcntl(reportWriter, F_GETFL) & ~O_NONBLOCK);
+    std::vector<std::string> variables = ChildEnvironment(reportWriter);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    // The same number in the child, with close-on-exec cleared for it there.
+    if (reportWriter >= 0) posix_spawn_file_actions_adddup2(&files, reportWriter, reportWriter);
+
     // Held back until the child's id is known, so that none can miss it.
     const sigset_t ending = EndingSignalSet();
     sigset_t previousMask;
@@ -126,10 +175,14 @@ ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::st
     posix_spawnattr_setsigmask(&attributes, &previousMask);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t child = 0;
-    const int spawnError = posix_spawn(&child, hostPath.c_str(), nullptr, &attributes, argv.data(), environ);
+    const int spawnError =
+        posix_spawn(&child, hostPath.c_str(), &files, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&files);
+    if (reportWriter >= 0) close(reportWriter);
     if (spawnError != 0) {
         sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+        if (reportReader >= 0) close(reportReader);
         outcome.StartProblem = std::strerror(spawnError);
         return outcome;
     }
@@ -156,6 +209,12 @@ ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::st
         ChildStopped = 0;
     }
     RunningChild.store(0);
+    if (reportReader >= 0) {
+        std::string bytes;
+        TakeAvailable(reportReader, bytes);
+        close(reportReader);
+        outcome.WrittenFiles = DecodeWrittenFiles(bytes);
+    }
 
     if (WIFSIGNALED(status)) {
         outcome.Signalled = true;
