@@ -6,7 +6,8 @@
 #   tools/install-deps.sh test       demo and the test tools: GoogleTest/GMock, Google Benchmark, zlib,
 #                                    tmux, clang-format, clang-tidy, terminal descriptions, groff for
 #                                    the manual pages, python3 for the include graph, util-linux
-#                                    (prlimit, setpriv)
+#                                    (prlimit, setpriv), dosfstools and fusefat for a FAT image
+#                                    mounted through FUSE (the tests on FAT skip without /dev/fuse)
 #   tools/install-deps.sh fuzz       demo and clang with its sanitizer and fuzzer runtime
 #   tools/install-deps.sh emulator   a real emulator and a virtual display, for the test that starts one
 #                                    (mgba-sdl, xvfb: 137 MB to download, 470 MB installed on a minimal
@@ -18,7 +19,7 @@ set -euo pipefail
 usage() { sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"; }
 
 demo=(g++ cmake make pkg-config libncurses-dev)
-test=(libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev tmux clang-format clang-tidy ncurses-term groff-base python3 util-linux)
+test=(libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev tmux clang-format clang-tidy ncurses-term groff-base python3 util-linux dosfstools fusefat)
 fuzz=(clang)
 emulator=(mgba-sdl xvfb)
 
