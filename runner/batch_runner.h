@@ -42,14 +42,21 @@ struct BatchRun {
 // The host directory of a file's path; "." for a path without a directory: the current one.
 std::string BatchDirectory(const std::string& hostPath);
 
-// Runs the batch file to its end: the last ErrorLevel, ProgramNotFoundStatus when the last program
-// named could not be started, BatchRefusedStatus when a batch file was refused, RunnerSignalledStatus
-// after a signal.
-int RunBatchFile(const BatchRun& run);
+struct BatchEnd {
+    // The last ErrorLevel, ProgramNotFoundStatus when the last program named could not be started,
+    // BatchRefusedStatus when a batch file was refused, RunnerSignalledStatus after a signal.
+    int Status = 0;
+    // The batch file was run to its end without a statement that names a program: the loop batch file
+    // never started the menu.
+    bool NamedNoProgram = false;
+};
+// Runs the batch file to its end.
+BatchEnd RunBatchFile(const BatchRun& run);
 
 // The runner's start: CARTGO.BAT beside the executable in the given directory, with the user's arguments,
-// which the host layer also learns as the words of the command line. Without CARTGO.BAT, the menu beside
-// it is started once, so that it writes CARTGO.BAT and says so.
+// which the host layer also learns as the words of the command line. Without CARTGO.BAT, or with one
+// that starts no program (empty, cut short, changed), the menu beside it is started once, so that it
+// writes CARTGO.BAT anew and says so.
 int RunLoop(const std::string& programDirectory, const std::vector<std::string>& arguments,
             const std::string& searchPath, const RunnerConsole& console = StandardConsole());
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/printable.h"
 #include "host/dos.h"
 #include "host/process.h"
 #include "runner/batch_runner.h"
@@ -80,9 +81,13 @@ int RunLoop(const std::string& programDirectory, const std::vector<std::string>&
         ExistingHostPath(directory + "/" + std::string(LoopBatchName));
     if (batchFile) {
         BatchRun run{*batchFile, std::string(LoopBatchTyped), parameters, searchPath, console};
-        return RunBatchFile(run);
+        const BatchEnd end = RunBatchFile(run);
+        if (!end.NamedNoProgram) return end.Status;
+        console.Report("cartgo: '" + PrintableText(*batchFile) +
+                       "' starts no program (it is empty, cut short or changed); the menu is started once "
+                       "to write it anew\n");
     }
-    // The menu puts a missing CARTGO.BAT back itself and tells the user to start again.
+    // The menu puts a missing or broken CARTGO.BAT back itself and tells the user to start again.
     const FoundProgram menu = FindProgram(directory + "/" + std::string(MenuName), SearchPlaces{});
     if (menu.HostPath) {
         const ProgramOutcome outcome = RunProgram(*menu.HostPath, parameters);

@@ -119,14 +119,14 @@ class RunnerTest : public ::testing::Test {
     int RunBatch(const std::string& name, const std::vector<std::string>& arguments,
                  const std::string& searchPath = "") const {
         InDirectory in(roms);
-        return RunBatchFile(BatchRun{(bin / name).string(), name, arguments, searchPath, Console()});
+        return RunBatchFile(BatchRun{(bin / name).string(), name, arguments, searchPath, Console()}).Status;
     }
 
     // A batch file in the current directory, as the launch batch file is: the programs it names are
     // found there too.
     int RunBatchHere(const std::string& name, const std::vector<std::string>& arguments) const {
         InDirectory in(roms);
-        return RunBatchFile(BatchRun{name, name, arguments, "", Console()});
+        return RunBatchFile(BatchRun{name, name, arguments, "", Console()}).Status;
     }
 
     // The text with the temporary directory's path for each $DIR in it.
@@ -751,7 +751,7 @@ TEST_F(RunnerTest, TheEchoedPromptShowsControlBytesOfTheFolderAsQuestionMarks) {
     fs::create_directories(folder);
     WriteWholeFile(folder / "echo.bat", "Echo hi\r\n");
     InDirectory in(folder);
-    EXPECT_EQ(RunBatchFile(BatchRun{"echo.bat", "echo.bat", {}, "", Console()}), 0);
+    EXPECT_EQ(RunBatchFile(BatchRun{"echo.bat", "echo.bat", {}, "", Console()}).Status, 0);
     EXPECT_EQ(Transcript(), "$DIR/e?]0;x??f>Echo hi\nhi\n");
 }
 
