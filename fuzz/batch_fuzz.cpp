@@ -187,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BatchRun batch;
     batch.BatchFile = BatchPath("CARTGO");
     batch.Name = "CARTGO";
+    batch.Menu = "Cartsel.Exe";
     batch.Arguments = {"-RomDir:C:\\GAMES\\", "a b", "%1"};
     batch.Console.Write = [](std::string_view written) {
         Run.OutputBytes += written.size();

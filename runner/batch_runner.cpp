@@ -326,13 +326,15 @@ class Interpreter {
    private:
     BatchEnd End() const {
         BatchEnd end;
+        end.NamedTheMenu = namedTheMenu_;
         if (stopped_) {
             end.Status = stopStatus_;
+            end.Stopped = true;
         } else if (RunnerEndRequested()) {
             end.Status = RunnerSignalledStatus;
+            end.Stopped = true;
         } else {
             end.Status = lastProgramMissing_ ? ProgramNotFoundStatus : errorLevel_;
-            end.NamedNoProgram = !namedProgram_;
         }
         return end;
     }
@@ -601,13 +603,14 @@ class Interpreter {
     // cartridge alias, say) goes over as its host path, never in a form the program could take for an
     // option; a parameter the user gave as a switch ("-H") goes over as typed.
     void RunProgramStatement(std::string_view statement) {
-        namedProgram_ = true;
         const std::vector<Word> words = Words(statement);
         if (words.empty()) return;
-        // The loop batch file's own program is the menu: it reports the files it writes, and only the
-        // report of its latest run counts.
-        const bool menu = frames_.size() == 1;
-        if (menu) written_.clear();
+        // The menu reports the files it writes, and only the report of its latest run counts.
+        const bool menu = !run_.Menu.empty() && EqualNoCase(words[0].Text, run_.Menu);
+        if (menu) {
+            namedTheMenu_ = true;
+            written_.clear();
+        }
 
         const FoundProgram program = FindProgram(words[0].Text, Places());
         if (!program.HostPath) {
@@ -658,7 +661,7 @@ class Interpreter {
     int errorLevel_ = 0;
     bool lastProgramMissing_ = false;
     bool echoOn_ = true;
-    bool namedProgram_ = false;
+    bool namedTheMenu_ = false;
     std::vector<WrittenFile> written_;  // what the menu's latest run reported it wrote
     bool stopped_ = false;
     int stopStatus_ = 0;

@@ -37,6 +37,8 @@ struct BatchRun {
     std::vector<std::string> Arguments;  // %1 to %9; any further ones are not used
     std::string SearchPath;              // host directories separated by ":", as in PATH
     RunnerConsole Console = StandardConsole();
+    // The program that reports the files it writes (the loop's menu, "Cartsel.Exe"); none when empty.
+    std::string Menu = {};
 };
 
 // The host directory of a file's path; "." for a path without a directory: the current one.
@@ -46,9 +48,8 @@ struct BatchEnd {
     // The last ErrorLevel, ProgramNotFoundStatus when the last program named could not be started,
     // BatchRefusedStatus when a batch file was refused, RunnerSignalledStatus after a signal.
     int Status = 0;
-    // The batch file was run to its end without a statement that names a program: the loop batch file
-    // never started the menu.
-    bool NamedNoProgram = false;
+    bool Stopped = false;       // a refusal or a signal ended the run before the batch file's end
+    bool NamedTheMenu = false;  // a statement named the menu, whether it could be started or not
 };
 // Runs the batch file to its end.
 BatchEnd RunBatchFile(const BatchRun& run);

@@ -80,12 +80,13 @@ int RunLoop(const std::string& programDirectory, const std::vector<std::string>&
     const std::optional<std::string> batchFile =
         ExistingHostPath(directory + "/" + std::string(LoopBatchName));
     if (batchFile) {
-        BatchRun run{*batchFile, std::string(LoopBatchTyped), parameters, searchPath, console};
+        const BatchRun run{*batchFile, std::string(LoopBatchTyped), parameters, searchPath,
+                           console,    std::string(MenuName)};
         const BatchEnd end = RunBatchFile(run);
-        if (!end.NamedNoProgram) return end.Status;
+        if (end.Stopped || end.NamedTheMenu) return end.Status;
         console.Report("cartgo: '" + PrintableText(*batchFile) +
-                       "' starts no program (it is empty, cut short or changed); the menu is started once "
-                       "to write it anew\n");
+                       "' does not start the menu (it is empty, cut short or changed); the menu is started "
+                       "once to write it anew\n");
     }
     // The menu puts a missing or broken CARTGO.BAT back itself and tells the user to start again.
     const FoundProgram menu = FindProgram(directory + "/" + std::string(MenuName), SearchPlaces{});
