@@ -15,19 +15,51 @@ constexpr std::string_view LaunchBatchName = "TmpBatch.Bat";
 
 TextOutput LaunchBatchFile;
 
-// EmuPath, the blank, RomDir and Filename together can pass 255 characters; the line is written whole.
-constexpr std::size_t CommandLineCapacity = decltype(EmuPath)::Capacity + 1 + decltype(RomDir)::Capacity +
-                                            decltype(CartridgeEntry::Filename)::Capacity;
+// EmuPath, the blank, RomDir and Filename together can pass 255 characters, and every "%" is doubled and
+// a path with a blank quoted: the line is written whole.
+constexpr std::size_t CommandLineCapacity = 2 * (decltype(EmuPath)::Capacity + decltype(RomDir)::Capacity +
+                                                 decltype(CartridgeEntry::Filename)::Capacity) +
+                                            5;
 
-void AppendTo(std::array<char, CommandLineCapacity>& line, std::size_t& length, std::string_view part) {
-    for (char c : part)
-        line[length++] = c;
+struct CommandLine {
+    std::array<char, CommandLineCapacity> Chars{};
+    std::size_t Length = 0;
+};
+
+void Append(CommandLine& line, char c) {
+    line.Chars[line.Length++] = c;
+}
+
+// A path as one word of a batch line, read back by the command interpreter exactly as the menu checked
+// it: "%" doubled, since "%%" reads as one "%" and "%1" as a parameter (downloads come in folders such as
+// "Game%20Boy"), and in double quotes when it holds a blank, so that it stays one word. A value with a
+// control character or a double quote never gets here: the command line refuses it at start.
+void AppendWord(CommandLine& line, std::string_view first, std::string_view second = {}) {
+    const bool quoted =
+        first.find(' ') != std::string_view::npos || second.find(' ') != std::string_view::npos;
+    if (quoted) Append(line, '"');
+    for (const std::string_view part : {first, second}) {
+        for (char c : part) {
+            Append(line, c);
+            if (c == '%') Append(line, '%');
+        }
+    }
+    if (quoted) Append(line, '"');
 }
 
 }  // namespace
 
 void WriteLaunchBatch(int position) {
     if (Aborted) return;
+    // The name the file has in its directory now, which the command interpreter will look up anew: after
+    // deletions and renames an alias may have passed to the file shown. Asked before anything is
+    // touched: a file that has gone leaves an old TmpBatch.Bat as it was.
+    const CartridgeEntry& entry = Catalogue[static_cast<std::size_t>(position)];
+    const DosPath cartridge = RomDir + entry.Filename;
+    Text<12> current;
+    const std::uint8_t found = CurrentDosName(cartridge, current);
+    if (found != DosOk) CheckedFailure(found, cartridge.View());
+
     const DosPath path(LaunchBatchName);
     // A read-only or hidden file left from an earlier run is replaced; a missing one makes this fail
     // harmlessly.
@@ -36,19 +68,10 @@ void WriteLaunchBatch(int position) {
     TextWriteLine(LaunchBatchFile, "@Echo Off");
     TextWriteLine(LaunchBatchFile, "Cls");
     TextWriteLine(LaunchBatchFile, "");
-    std::array<char, CommandLineCapacity> command{};
-    std::size_t length = 0;
-    AppendTo(command, length, EmuPath.View());
-    AppendTo(command, length, " ");
-    AppendTo(command, length, RomDir.View());
-    // The name the file has in its directory now, which the command interpreter will look up anew: after
-    // deletions and renames an alias may have passed to the file shown.
-    const CartridgeEntry& entry = Catalogue[static_cast<std::size_t>(position)];
-    const DosPath cartridge = RomDir + entry.Filename;
-    Text<12> current;
-    const std::uint8_t found = CurrentDosName(cartridge, current);
-    if (found != DosOk) CheckedFailure(found, cartridge.View());
-    AppendTo(command, length, current.View());
-    TextWriteLine(LaunchBatchFile, std::string_view(command.data(), length));
+    CommandLine command;
+    AppendWord(command, EmuPath.View());
+    Append(command, ' ');
+    AppendWord(command, RomDir.View(), current.View());
+    TextWriteLine(LaunchBatchFile, std::string_view(command.Chars.data(), command.Length));
     TextClose(LaunchBatchFile);
 }

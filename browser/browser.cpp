@@ -157,9 +157,18 @@ void FindByFirstCharacter(BrowserState& state, KeyCode key) {
     state.AtLastEntry = false;
 }
 
+// A file that has gone or been replaced since the scan read it is not launched: the menu stays, says so,
+// and touches nothing.
 void ChooseEntry(BrowserState& state) {
     state.CurrentEntry = EntryUnderBar(state);
-    if (!Catalogue[static_cast<std::size_t>(state.CurrentEntry)].Deleted) state.EntryChosen = true;
+    const CartridgeEntry& entry = Catalogue[static_cast<std::size_t>(state.CurrentEntry)];
+    if (entry.Deleted) return;
+    if (!CartridgeStillShown(entry)) {
+        MessageLine(
+            1, ("Error: Can't Play the file '" + entry.Filename + "' 'cause it's gone or changed !").View());
+        return;
+    }
+    state.EntryChosen = true;
 }
 
 void SwitchHelpSet(BrowserState& state) {

@@ -16,6 +16,8 @@ void RenameCommand(BrowserState& state);
 
 // The file an entry stands for: RomDir followed by its Filename.
 DosPath CartridgePath(const CartridgeEntry& entry);
+// Whether the entry's file is still there and still the file the scan read.
+bool CartridgeStillShown(const CartridgeEntry& entry);
 // The DOS attribute word of the file, or 0 when it cannot be read (so a missing file is never read-only).
 std::uint16_t ReadFileAttributes(const DosPath& path);
 

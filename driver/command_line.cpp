@@ -20,6 +20,8 @@ constexpr char ValueMark = ':';
 constexpr char PathSeparator = '\\';
 
 constexpr std::size_t ValueCapacity = 240;
+constexpr unsigned char FirstPrintable = 32;
+constexpr unsigned char Delete = 127;
 
 constexpr std::array<std::string_view, 4> HelpSwitches = {"/?", "-?", "/H", "-H"};
 
@@ -84,6 +86,29 @@ void RefuseLongValue(const Text<NameLength>& name) {
     EndWithReport(ExitReport, ("Cartsel: the value of -" + name + ": is longer than 240 characters").View());
 }
 
+// A control character (a newline) would split the launch line written from the value, and a double
+// quote cannot stand inside a quoted word of a batch line: such a value is refused as a whole rather
+// than written as another command.
+void RefuseUnwritableValue(const Text<NameLength>& name) {
+    for (int index = 1; index <= ParamCount(); ++index) {
+        const Text<TextLimit> word = ParamStr(index);
+        const std::size_t mark = word.View().find(ValueMark);
+        if (!HasPrefix(word) || mark == std::string_view::npos) return;
+        if (!SameName(word.View().substr(1, mark - 1), name)) continue;
+        for (const char c : word.View().substr(mark + 1)) {
+            const auto code = static_cast<unsigned char>(c);
+            if (code < FirstPrintable || code == Delete) {
+                EndWithReport(ExitReport,
+                              ("Cartsel: the value of -" + name + ": holds a control character").View());
+            }
+            if (c == '"') {
+                EndWithReport(ExitReport, ("Cartsel: the value of -" + name + ": holds a '\"'").View());
+            }
+        }
+        return;
+    }
+}
+
 }  // namespace
 
 void ReadCommandLine() {
@@ -97,6 +122,8 @@ void ReadCommandLine() {
 
     RefuseLongValue("Emu");
     RefuseLongValue("RomDir");
+    RefuseUnwritableValue("Emu");
+    RefuseUnwritableValue("RomDir");
     const Text<240> emu = ParamValue("Emu");
     if (!emu.Empty()) {
         EmuPath = emu;

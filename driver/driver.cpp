@@ -51,6 +51,10 @@ int RunCartsel() {
         VisitMenu();
     } catch (const EndOfRun& end) {
         HostConsoleEnd(end.Report);
+        // To the loop, 2 means that the user left the menu: a file not found (DOS error 2) must not end the
+        // loop as if nothing had happened. Its report keeps the number; the code is that of the other
+        // ends with a report.
+        if (end.ExitCode == ExitFinish && !end.Report.Empty()) return ExitReport;
         return end.ExitCode;
     }
 }

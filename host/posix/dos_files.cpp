@@ -27,12 +27,19 @@ constexpr int OpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 std::array<int, OpenFileCapacity> OpenHandles = {-1, -1, -1, -1, -1, -1, -1, -1};
 
 // Text output in progress: the temporary file and the file it is to replace.
+// The bytes of a text file as written, for the report of written files: the menu's batch files are a few
+// hundred bytes; a larger file is simply not reported.
+constexpr std::size_t WrittenCopyCapacity = 16384;
+
 struct TextSlot {
     HostPath Temporary;
     HostPath Target;
     ResolvedPath TargetName;  // for the binding of the target's name
     int Handle = -1;
     bool InUse = false;
+    std::array<char, WrittenCopyCapacity> Written{};
+    std::size_t WrittenLength = 0;
+    bool WrittenWhole = true;
 };
 std::array<TextSlot, TextSlotCapacity> TextSlots{};
 unsigned TemporaryCounter = 0;
@@ -98,17 +105,16 @@ std::uint8_t OpenForInput(const DosPath& path, int& fd) {
         // The listing told the kind of a listed entry; only a mode that can write, or a bound name,
         // looks at the file.
         if (!resolved.Listed || mode != 0 || resolved.Binding != 0) {
-            struct stat status = {};
+            FileIdentity status;
             std::uint8_t refused = DosOk;
-            if (fstat(handle, &status) != 0) {
-                refused = DosErrorOf(errno, IoDirection::Other);
+            if (const int error = IdentifyFile(handle, "", status); error != 0) {
+                refused = DosErrorOf(error, IoDirection::Other);
                 // NOLINTNEXTLINE(bugprone-branch-clone): a directory and a read-only file both deny access
-            } else if (S_ISDIR(status.st_mode)) {
+            } else if (S_ISDIR(status.Mode)) {
                 refused = DosAccessDenied;
-            } else if (!S_ISREG(status.st_mode) ||
-                       !BoundIdentityHolds(resolved, status.st_dev, status.st_ino)) {
+            } else if (!S_ISREG(status.Mode) || !BoundIdentityHolds(resolved, status)) {
                 refused = DosFileNotFound;
-            } else if (mode != 0 && (status.st_mode & S_IWUSR) == 0) {
+            } else if (mode != 0 && (status.Mode & S_IWUSR) == 0) {
                 refused = DosAccessDenied;
             }
             if (refused != DosOk) {
@@ -156,7 +162,20 @@ void AbandonText(TextOutput& file) {
     FailErrno(error, direction, file.Path.View());
 }
 
+void KeepWrittenCopy(const TextOutput& file) {
+    if (file.Slot >= TextSlotCapacity) return;
+    TextSlot& slot = TextSlots[file.Slot];
+    if (!slot.WrittenWhole) return;
+    if (file.Length > slot.Written.size() - slot.WrittenLength) {
+        slot.WrittenWhole = false;
+        return;
+    }
+    std::memcpy(slot.Written.data() + slot.WrittenLength, file.Buffer.data(), file.Length);
+    slot.WrittenLength += file.Length;
+}
+
 void FlushText(TextOutput& file) {
+    KeepWrittenCopy(file);
     std::size_t written = 0;
     while (written < file.Length) {
         const ssize_t count = write(file.Handle, file.Buffer.data() + written, file.Length - written);
@@ -193,13 +212,13 @@ int CreateTemporary(const ResolvedPath& target, HostPath& temporary) {
     return -1;
 }
 
-bool SameFile(const struct stat& left, const struct stat& right) {
-    return left.st_dev == right.st_dev && left.st_ino == right.st_ino;
+bool SameFile(const struct stat& left, const FileIdentity& right) {
+    return left.st_dev == right.Device && left.st_ino == right.Inode;
 }
 
 // Whether another entry of the freshly listed target directory has the name, as host name or DOS
 // name, in any case. The file itself does not count: changing the case of its own name is allowed.
-bool NameTakenByOther(std::string_view newName, const struct stat& self) {
+bool NameTakenByOther(std::string_view newName, const FileIdentity& self) {
     HostPath entryPath;
     for (std::size_t position = 0; position < ListingCount(); ++position) {
         if (!EqualNoCase(ListingHostName(position), newName) &&
@@ -211,6 +230,24 @@ bool NameTakenByOther(std::string_view newName, const struct stat& self) {
         if (stat(entryPath.CStr(), &status) != 0 || !SameFile(status, self)) return true;
     }
     return false;
+}
+
+// A file system without the no-replace rename (FAT through FUSE, some network file systems): a new link
+// cannot replace anything either. Where links are refused too (FAT), look, then rename, as `mv -n` does;
+// the name found there may be the file itself under another case, on a file system blind to case.
+// 0 or the errno of the failure (EEXIST when the name is taken).
+int RenameWithoutNoReplace(const HostPath& source, const HostPath& target, const FileIdentity& self) {
+    if (S_ISREG(self.Mode)) {
+        if (link(source.CStr(), target.CStr()) == 0) return unlink(source.CStr()) == 0 ? 0 : errno;
+        if (errno == EEXIST) return EEXIST;
+    }
+    struct stat there = {};
+    if (lstat(target.CStr(), &there) == 0) {
+        if (!SameFile(there, self)) return EEXIST;
+    } else if (errno != ENOENT) {
+        return errno;
+    }
+    return rename(source.CStr(), target.CStr()) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -235,12 +272,12 @@ void TextRewrite(TextOutput& file, const DosPath& path) {
     file.Handle = -1;
     ResolvedPath target;
     std::uint8_t mapped = ResolveDosPath(path.View(), Freshness::Fresh, target);
-    struct stat status = {};
+    FileIdentity identity;
     // A new file is made under the name as the directory holds it now, even where a shown name has
     // lost its file: the name then leads to the new file.
-    const bool boundElsewhere =
-        target.Binding != 0 && (mapped == DosFileNotFound || stat(target.Host.CStr(), &status) != 0 ||
-                                !BoundIdentityHolds(target, status.st_dev, status.st_ino));
+    const bool boundElsewhere = target.Binding != 0 && (mapped == DosFileNotFound ||
+                                                        IdentifyFile(target.Host.CStr(), identity) != 0 ||
+                                                        !BoundIdentityHolds(target, identity));
     if (boundElsewhere) {
         const std::uint32_t binding = target.Binding;
         mapped = ResolveDosPath(path.View(), Freshness::Fresh, target, false);
@@ -249,6 +286,7 @@ void TextRewrite(TextOutput& file, const DosPath& path) {
     if (mapped != DosOk) CheckedFailure(mapped, path.View());
     if (target.NameEmpty) CheckedFailure(DosAccessDenied, path.View());
     // A link is replaced, not written through, so only a real file can refuse as read-only, as on DOS.
+    struct stat status = {};
     if (lstat(target.Host.CStr(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) CheckedFailure(DosAccessDenied, path.View());
         if (S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0)
@@ -273,6 +311,8 @@ void TextRewrite(TextOutput& file, const DosPath& path) {
     TextSlots[slot].TargetName = target;
     TextSlots[slot].Handle = fd;
     TextSlots[slot].InUse = true;
+    TextSlots[slot].WrittenLength = 0;
+    TextSlots[slot].WrittenWhole = true;
     file.Slot = static_cast<std::uint8_t>(slot);
     file.Handle = fd;
     file.Open = true;
@@ -298,8 +338,8 @@ void TextClose(TextOutput& file) {
         FailText(file, errno, IoDirection::Writing);
     const int fd = file.Handle;
     TextSlot& slot = TextSlots[file.Slot];
-    struct stat written = {};
-    const bool identified = fstat(fd, &written) == 0;
+    FileIdentity written;
+    const bool identified = IdentifyFile(fd, "", written) == 0;
     const int closeError = CloseHandle(fd);
     file.Handle = -1;
     slot.Handle = -1;
@@ -309,7 +349,13 @@ void TextClose(TextOutput& file) {
     file.Open = false;
     file.Length = 0;
     InvalidateListing();
-    if (identified) BoundFileReplaced(slot.TargetName, written.st_dev, written.st_ino);
+    if (identified) BoundFileReplaced(slot.TargetName, written);
+    if (slot.WrittenWhole) {
+        const std::string_view target(slot.Target.CStr(), slot.Target.Length);
+        const std::size_t nameStart = slot.TargetName.NameStart;
+        ReportWrittenFile(target.substr(0, nameStart), target.substr(nameStart),
+                          std::string_view(slot.Written.data(), slot.WrittenLength));
+    }
 }
 
 // ---- Byte input -------------------------------------------------------------------------------------
@@ -399,14 +445,14 @@ void DeleteFile(const DosPath& path) {
     ResolvedPath resolved;
     const std::uint8_t mapped = ResolveDosPath(path.View(), Freshness::Fresh, resolved);
     if (mapped != DosOk) CheckedFailure(mapped, path.View());
-    struct stat status = {};
-    if (stat(resolved.Host.CStr(), &status) != 0) FailErrno(errno, IoDirection::Other, path.View());
-    if (resolved.NameEmpty || S_ISDIR(status.st_mode)) CheckedFailure(DosAccessDenied, path.View());
-    if (!S_ISREG(status.st_mode)) CheckedFailure(DosFileNotFound, path.View());
-    // A shown name whose file has gone or been replaced touches nothing.
-    if (!BoundIdentityHolds(resolved, status.st_dev, status.st_ino))
-        CheckedFailure(DosFileNotFound, path.View());
-    if ((status.st_mode & S_IWUSR) == 0) CheckedFailure(DosAccessDenied, path.View());
+    FileIdentity status;
+    if (const int error = IdentifyFile(resolved.Host.CStr(), status); error != 0)
+        FailErrno(error, IoDirection::Other, path.View());
+    // A shown name whose file has gone or been replaced (by a directory too) touches nothing.
+    if (!BoundIdentityHolds(resolved, status)) CheckedFailure(DosFileNotFound, path.View());
+    if (resolved.NameEmpty || S_ISDIR(status.Mode)) CheckedFailure(DosAccessDenied, path.View());
+    if (!S_ISREG(status.Mode)) CheckedFailure(DosFileNotFound, path.View());
+    if ((status.Mode & S_IWUSR) == 0) CheckedFailure(DosAccessDenied, path.View());
     // A link to a file goes, not the file it points to.
     if (unlink(resolved.Host.CStr()) != 0) FailErrno(errno, IoDirection::Other, path.View());
     InvalidateListing();
@@ -417,14 +463,13 @@ void RenameFile(const DosPath& oldPath, const DosPath& newPath) {
     ResolvedPath from;
     std::uint8_t mapped = ResolveDosPath(oldPath.View(), Freshness::Fresh, from);
     if (mapped != DosOk) CheckedFailure(mapped, oldPath.View());
-    struct stat self = {};
-    if (stat(from.Host.CStr(), &self) != 0) FailErrno(errno, IoDirection::Other, oldPath.View());
-    if (from.NameEmpty || (!S_ISREG(self.st_mode) && !S_ISDIR(self.st_mode)) ||
-        !BoundIdentityHolds(from, self.st_dev, self.st_ino)) {
+    FileIdentity self;
+    if (const int error = IdentifyFile(from.Host.CStr(), self); error != 0)
+        FailErrno(error, IoDirection::Other, oldPath.View());
+    if (from.NameEmpty || (!S_ISREG(self.Mode) && !S_ISDIR(self.Mode)) || !BoundIdentityHolds(from, self)) {
         CheckedFailure(DosFileNotFound, oldPath.View());
     }
-    if (S_ISREG(self.st_mode) && (self.st_mode & S_IWUSR) == 0)
-        CheckedFailure(DosAccessDenied, oldPath.View());
+    if (S_ISREG(self.Mode) && (self.Mode & S_IWUSR) == 0) CheckedFailure(DosAccessDenied, oldPath.View());
     const HostPath source = from.Host;
 
     ResolvedPath to;
@@ -433,7 +478,7 @@ void RenameFile(const DosPath& oldPath, const DosPath& newPath) {
     if (to.NameEmpty) CheckedFailure(DosAccessDenied, newPath.View());
     // The new name as the program spells it, in the target directory just listed.
     const std::string_view spelled = SplitDosPath(newPath.View()).Name;
-    if (NameTakenByOther(spelled, self) || BoundToAnother(newPath.View(), self.st_dev, self.st_ino))
+    if (NameTakenByOther(spelled, self) || BoundToAnother(newPath.View(), self))
         CheckedFailure(DosAccessDenied, newPath.View());
     HostPath target;
     if (!AppendHostPath(target, std::string_view(to.Host.CStr(), to.NameStart)) ||
@@ -444,15 +489,12 @@ void RenameFile(const DosPath& oldPath, const DosPath& newPath) {
     // Never over another file, even one that appeared a moment ago.
     if (renameat2(AT_FDCWD, source.CStr(), AT_FDCWD, target.CStr(), RENAME_NOREPLACE) != 0) {
         int error = errno;
-        if (error == EINVAL && S_ISREG(self.st_mode)) {
-            // A file system without the no-replace rename: a new link cannot replace anything either.
-            error = link(source.CStr(), target.CStr()) == 0 && unlink(source.CStr()) == 0 ? 0 : errno;
-        }
+        if (error == EINVAL) error = RenameWithoutNoReplace(source, target, self);
         InvalidateListing();
         if (error != 0) FailErrno(error, IoDirection::Other, newPath.View());
-        BoundFileRenamed(from, newPath.View(), self.st_dev, self.st_ino);
+        BoundFileRenamed(from, newPath.View(), self);
         return;
     }
     InvalidateListing();
-    BoundFileRenamed(from, newPath.View(), self.st_dev, self.st_ino);
+    BoundFileRenamed(from, newPath.View(), self);
 }

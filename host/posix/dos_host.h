@@ -19,3 +19,10 @@ void CloseLeftoverFiles();
 
 // Hidden (0x02) and system (0x04) as Wine and DOSBox keep them in user.DOSATTRIB, as hex text.
 std::uint8_t ExtendedAttributeBits(const char* hostPath);
+
+// The report of written files to the loop that started the menu: the descriptor named by the variable
+// WrittenFilesVariable, read once at start and used only when it is a pipe open for writing.
+void OpenWrittenFilesReport();
+// After a text file has taken its place: its host directory ("" the current one), its name and the
+// bytes written. Never fails and never waits long; without a report descriptor it does nothing.
+void ReportWrittenFile(std::string_view directory, std::string_view name, std::string_view bytes);

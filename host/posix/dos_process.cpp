@@ -42,6 +42,7 @@ void SetCommandLine(std::string_view executableHostPath, int wordCount, const ch
     AccessMode = StartAccessMode;
     CloseLeftoverFiles();
     ResetDirectoryCaches();
+    OpenWrittenFilesReport();
     RememberTypedValues(wordCount < ParamCapacity ? wordCount : ParamCapacity, words);
 }
 

@@ -1,6 +1,8 @@
 // Directory search with DOS patterns and attribute masks, and the attribute word of a file.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -76,28 +78,48 @@ std::uint8_t ContinueSearch(SearchRec& search) {
     return DosNoMoreFiles;
 }
 
-bool FollowedStatus(const HostPath& path, struct stat& status, int& error) {
-    if (stat(path.CStr(), &status) == 0) return true;
-    error = errno;
-    return false;
-}
-
 // Resolves the path and looks at the host file; a listing that has gone stale is read once more.
-std::uint8_t StatusOfDosFile(const DosPath& path, ResolvedPath& resolved, struct stat& status) {
+std::uint8_t StatusOfDosFile(const DosPath& path, ResolvedPath& resolved, FileIdentity& status) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::uint8_t mapped =
             ResolveDosPath(path.View(), attempt == 0 ? Freshness::Cached : Freshness::Fresh, resolved);
         if (mapped != DosOk) return mapped;
-        int error = 0;
-        if (!FollowedStatus(resolved.Host, status, error)) {
+        if (const int error = IdentifyFile(resolved.Host.CStr(), status); error != 0) {
             if (error == ENOENT && attempt == 0 && resolved.Listed) continue;
             return DosErrorOf(error, IoDirection::Other);
         }
-        if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return DosFileNotFound;
-        if (!BoundIdentityHolds(resolved, status.st_dev, status.st_ino)) return DosFileNotFound;
+        if (!S_ISREG(status.Mode) && !S_ISDIR(status.Mode)) return DosFileNotFound;
+        if (!BoundIdentityHolds(resolved, status)) return DosFileNotFound;
         return DosOk;
     }
     return DosFileNotFound;
+}
+
+// The descriptor's file, which is no link, through its name in /proc: a descriptor opened for no
+// access (O_PATH) changes mode and extended attributes only that way.
+std::uint8_t SetAttributesOfOpenFile(int fd, const FileIdentity& expected, const ResolvedPath& resolved,
+                                     std::uint16_t attribute) {
+    FileIdentity opened;
+    if (const int error = IdentifyFile(fd, "", opened); error != 0)
+        return DosErrorOf(error, IoDirection::Other);
+    if (S_ISLNK(opened.Mode)) return DosAccessDenied;
+    if (!SameFileIdentity(expected, opened, resolved.Host.CStr())) return DosFileNotFound;
+    char file[32] = {};
+    std::snprintf(file, sizeof file, "/proc/self/fd/%d", fd);
+    const mode_t mode = opened.Mode & 07777;
+    const mode_t wanted = (attribute & AttrReadOnly) != 0 ? mode & ~AllWriteBits : mode | S_IWUSR;
+    if (wanted != mode && chmod(file, wanted) != 0) return DosErrorOf(errno, IoDirection::Other);
+    const unsigned extended = attribute & ExtendedBits;
+    if (extended != 0) {
+        char text[AttributeTextCapacity] = {};
+        const int length = std::snprintf(text, sizeof text, "0x%X", extended);
+        if (setxattr(file, DosAttributeName, text, static_cast<std::size_t>(length), 0) != 0)
+            return DosAccessDenied;
+    } else if (removexattr(file, DosAttributeName) != 0) {
+        // Nothing to remove, or a file system without extended attributes: the file is plain already.
+        if (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP) return DosAccessDenied;
+    }
+    return DosOk;
 }
 
 }  // namespace
@@ -163,12 +185,12 @@ std::uint8_t FindNext(SearchRec& search) {
 std::uint8_t GetFileAttributes(const DosPath& path, std::uint16_t& attribute) {
     attribute = 0;
     ResolvedPath resolved;
-    struct stat status = {};
+    FileIdentity status;
     const std::uint8_t result = StatusOfDosFile(path, resolved, status);
     if (result != DosOk) return result;
-    attribute = S_ISDIR(status.st_mode) ? AttrDirectory : AttrArchive;
+    attribute = S_ISDIR(status.Mode) ? AttrDirectory : AttrArchive;
     // DOS keeps a read-only file from being written, deleted or renamed, even by root.
-    if ((status.st_mode & S_IWUSR) == 0) attribute |= AttrReadOnly;
+    if ((status.Mode & S_IWUSR) == 0) attribute |= AttrReadOnly;
     const std::string_view name(resolved.Host.CStr() + resolved.NameStart,
                                 resolved.Host.Length - resolved.NameStart);
     if (!resolved.NameEmpty && IsDotName(name)) attribute |= AttrHidden;
@@ -178,32 +200,24 @@ std::uint8_t GetFileAttributes(const DosPath& path, std::uint16_t& attribute) {
 
 std::uint8_t SetFileAttributes(const DosPath& path, std::uint16_t attribute) {
     ResolvedPath resolved;
-    struct stat status = {};
+    FileIdentity status;
     const std::uint8_t result = StatusOfDosFile(path, resolved, status);
     if (result != DosOk) return result;
-    const mode_t mode = status.st_mode & 07777;
-    const mode_t wanted = (attribute & AttrReadOnly) != 0 ? mode & ~AllWriteBits : mode | S_IWUSR;
-    if (wanted != mode && chmod(resolved.Host.CStr(), wanted) != 0)
-        return DosErrorOf(errno, IoDirection::Other);
-    const unsigned extended = attribute & ExtendedBits;
-    if (extended != 0) {
-        char text[AttributeTextCapacity] = {};
-        const int length = std::snprintf(text, sizeof text, "0x%X", extended);
-        if (setxattr(resolved.Host.CStr(), DosAttributeName, text, static_cast<std::size_t>(length), 0) !=
-            0) {
-            return DosAccessDenied;
-        }
-    } else if (removexattr(resolved.Host.CStr(), DosAttributeName) != 0) {
-        // Nothing to remove, or a file system without extended attributes: the file is plain already.
-        if (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP) return DosAccessDenied;
-    }
-    return DosOk;
+    // Never through a link: in a folder that others may write to, a link named like a batch file would
+    // otherwise take the protection off whatever file it points to. The name itself is opened, without
+    // following it, and what was opened is what is changed; a link is left as it is (the text output
+    // that follows replaces it).
+    const int fd = open(resolved.Host.CStr(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return DosErrorOf(errno, IoDirection::Other);
+    const std::uint8_t changed = SetAttributesOfOpenFile(fd, status, resolved, attribute);
+    close(fd);
+    return changed;
 }
 
 std::uint8_t CurrentDosName(const DosPath& path, Text<12>& name) {
     name.Clear();
     ResolvedPath resolved;
-    struct stat status = {};
+    FileIdentity status;
     const std::uint8_t result = StatusOfDosFile(path, resolved, status);
     if (result != DosOk && resolved.Binding == 0) {
         // No file, and none was shown by the name: another process will meet the same, by the same name.

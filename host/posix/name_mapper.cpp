@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,10 +97,9 @@ struct Binding {
     std::array<char, HostNameCapacity> Host{};
     std::uint16_t HostLength = 0;
     std::uint8_t Directory = 0;
-    bool Known = false;  // Device and Inode hold the file's identity
+    bool Known = false;  // Identity holds the file's identity
     bool Gone = false;   // deleted or renamed by the program itself
-    dev_t Device = 0;
-    ino_t Inode = 0;
+    FileIdentity Identity;
 };
 
 struct BindingTable {
@@ -724,20 +725,71 @@ void BindSearchResult(std::string_view dosDirectory, std::size_t position) {
     Bind(spelled, Listing.Directory, ListingDosName(position), PositionName(position));
 }
 
-bool BoundIdentityHolds(const ResolvedPath& resolved, dev_t device, ino_t inode) {
+namespace {
+
+// File systems that make inode numbers up as the kernel asks for files (statfs magic numbers): FAT,
+// exFAT, FUSE, SMB. After the kernel has dropped its cache a file that is still the one shown has a new
+// number there, and on a card put in again a new device as well.
+constexpr std::array<unsigned long, 6> MadeUpInodeFileSystems = {
+    0x4d44,      // FAT (msdos, vfat)
+    0x2011BAB0,  // exFAT
+    0x65735546,  // FUSE (fusefat, exfat-fuse, ntfs-3g, sshfs ...)
+    0xFE534D42,  // SMB2
+    0xFF534D42,  // CIFS
+    0x517B,      // SMB
+};
+
+bool InodesMadeUp(const char* hostPath) {
+    struct statfs fileSystem = {};
+    if (statfs(hostPath, &fileSystem) != 0) return false;
+    const auto kind = static_cast<unsigned long>(fileSystem.f_type) & 0xFFFFFFFFul;
+    return std::find(MadeUpInodeFileSystems.begin(), MadeUpInodeFileSystems.end(), kind) !=
+           MadeUpInodeFileSystems.end();
+}
+
+}  // namespace
+
+int IdentifyFile(int directoryFd, const char* path, FileIdentity& identity) {
+    identity = FileIdentity{};
+    struct statx status = {};
+    const int flags = path[0] == '\0' ? AT_EMPTY_PATH : 0;
+    constexpr unsigned Wanted = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME;
+    if (statx(directoryFd, path, flags, Wanted, &status) != 0) return errno;
+    identity.Device = makedev(status.stx_dev_major, status.stx_dev_minor);
+    identity.Inode = static_cast<ino_t>(status.stx_ino);
+    identity.Mode = status.stx_mode;
+    identity.Size = status.stx_size;
+    identity.Modified = {static_cast<time_t>(status.stx_mtime.tv_sec),
+                         static_cast<long>(status.stx_mtime.tv_nsec)};
+    identity.HasBirth = (status.stx_mask & STATX_BTIME) != 0;
+    if (identity.HasBirth) {
+        identity.Birth = {static_cast<time_t>(status.stx_btime.tv_sec),
+                          static_cast<long>(status.stx_btime.tv_nsec)};
+    }
+    return 0;
+}
+
+bool SameFileIdentity(const FileIdentity& then, const FileIdentity& now, const char* hostPath) {
+    if ((then.Mode & S_IFMT) != (now.Mode & S_IFMT)) return false;
+    if (then.HasBirth && now.HasBirth && !SameTime(then.Birth, now.Birth)) return false;
+    if (then.Device == now.Device && then.Inode == now.Inode) return true;
+    // A new number for the same file, where numbers are made up: what is left to tell it by.
+    return then.Size == now.Size && SameTime(then.Modified, now.Modified) && InodesMadeUp(hostPath);
+}
+
+bool BoundIdentityHolds(const ResolvedPath& resolved, const FileIdentity& identity) {
     if (resolved.Binding == 0) return true;
     Binding& entry = Bound.Entries[resolved.Binding - 1];
     if (entry.Gone) return false;
     if (!entry.Known) {
         entry.Known = true;
-        entry.Device = device;
-        entry.Inode = inode;
+        entry.Identity = identity;
         return true;
     }
-    return entry.Device == device && entry.Inode == inode;
+    return SameFileIdentity(entry.Identity, identity, resolved.Host.CStr());
 }
 
-bool BoundToAnother(std::string_view dosPath, dev_t device, ino_t inode) {
+bool BoundToAnother(std::string_view dosPath, const FileIdentity& identity) {
     DosPathText respelled;
     const DosPathParts parts = SplitDosPath(TypedSpelling(dosPath, respelled));
     ResolvedPath resolved;
@@ -745,23 +797,22 @@ bool BoundToAnother(std::string_view dosPath, dev_t device, ino_t inode) {
     if (!ResolveBound(parts, resolved, status)) return false;
     const Binding& entry = Bound.Entries[resolved.Binding - 1];
     if (entry.Gone) return false;
-    return !entry.Known || entry.Device != device || entry.Inode != inode;
+    return !entry.Known || !SameFileIdentity(entry.Identity, identity, resolved.Host.CStr());
 }
 
 void BoundFileDeleted(const ResolvedPath& resolved) {
     if (resolved.Binding != 0) Bound.Entries[resolved.Binding - 1].Gone = true;
 }
 
-void BoundFileReplaced(const ResolvedPath& resolved, dev_t device, ino_t inode) {
+void BoundFileReplaced(const ResolvedPath& resolved, const FileIdentity& identity) {
     if (resolved.Binding == 0) return;
     Binding& entry = Bound.Entries[resolved.Binding - 1];
     entry.Gone = false;
     entry.Known = true;
-    entry.Device = device;
-    entry.Inode = inode;
+    entry.Identity = identity;
 }
 
-void BoundFileRenamed(const ResolvedPath& from, std::string_view newDosPath, dev_t device, ino_t inode) {
+void BoundFileRenamed(const ResolvedPath& from, std::string_view newDosPath, const FileIdentity& identity) {
     BoundFileDeleted(from);
     DosPathText respelled;
     const std::string_view spelled = TypedSpelling(newDosPath, respelled);
@@ -774,8 +825,7 @@ void BoundFileRenamed(const ResolvedPath& from, std::string_view newDosPath, dev
     Binding* entry = Bind(parts.Directory, Listing.Directory, ListingDosName(position), parts.Name);
     if (entry == nullptr) return;
     entry->Known = true;
-    entry->Device = device;
-    entry->Inode = inode;
+    entry->Identity = identity;
 }
 
 void RememberTypedValues(int wordCount, const char* const* words) {

@@ -5,7 +5,10 @@
 // host/host_path.h.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
+
+#include <ctime>
 
 #include <cstddef>
 #include <cstdint>
@@ -68,21 +71,45 @@ std::size_t ListingExactPosition(std::string_view hostName);
 // The host path of a listed entry.
 void ListingEntryPath(std::size_t position, HostPath& path);
 
+// ---- File identity ------------------------------------------------------------------------------------
+// What tells a file from another that took its place. An inode number alone does not: ext4 gives a freed
+// number to the next file or directory at once, so the type and the birth time (where the file system
+// keeps one) count too. FAT, exFAT and many FUSE and network file systems make inode numbers up and
+// number a file anew when the kernel forgets it; there a file keeps its identity by type, size and
+// modification time.
+struct FileIdentity {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    mode_t Mode = 0;  // type and permission bits
+    bool HasBirth = false;
+    timespec Birth{};
+    std::uint64_t Size = 0;
+    timespec Modified{};
+};
+// The identity of the file the path leads to (links followed), relative to the directory descriptor;
+// with an empty path, of the open descriptor itself. 0 or the errno of the failure.
+int IdentifyFile(int directoryFd, const char* path, FileIdentity& identity);
+inline int IdentifyFile(const char* path, FileIdentity& identity) {
+    return IdentifyFile(AT_FDCWD, path, identity);
+}
+// Whether the file now met as `now` at this host path is the file `then` was.
+bool SameFileIdentity(const FileIdentity& then, const FileIdentity& now, const char* hostPath);
+
 // ---- Name binding -------------------------------------------------------------------------------------
-// A DOS name that a search returned keeps leading to the host file it named then (device and inode),
+// A DOS name that a search returned keeps leading to the host file it named then (its identity, above),
 // whatever the directory holds later.
 void BindSearchResult(std::string_view dosDirectory, std::size_t position);
 // Whether the file the services met is the one the name is bound to. The first service on a bound
 // name fixes its identity, which a search takes without a system call of its own.
-bool BoundIdentityHolds(const ResolvedPath& resolved, dev_t device, ino_t inode);
+bool BoundIdentityHolds(const ResolvedPath& resolved, const FileIdentity& identity);
 // Our own changes: the bound file was deleted; renamed (the new path's DOS name, as a fresh listing
 // gives it, now leads to it); replaced by a new file of ours under the same name.
 void BoundFileDeleted(const ResolvedPath& resolved);
-void BoundFileRenamed(const ResolvedPath& from, std::string_view newDosPath, dev_t device, ino_t inode);
-void BoundFileReplaced(const ResolvedPath& resolved, dev_t device, ino_t inode);
+void BoundFileRenamed(const ResolvedPath& from, std::string_view newDosPath, const FileIdentity& identity);
+void BoundFileReplaced(const ResolvedPath& resolved, const FileIdentity& identity);
 // Whether the path's name was shown for a file other than this one, which has not been deleted or
 // renamed by the program: that name may not be given to another file.
-bool BoundToAnother(std::string_view dosPath, dev_t device, ino_t inode);
+bool BoundToAnother(std::string_view dosPath, const FileIdentity& identity);
 
 // The command line's own words: a path that begins with a value the user typed (after "-Name:") is
 // looked for in the typed spelling first.

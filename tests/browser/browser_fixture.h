@@ -61,6 +61,20 @@ inline void SetUpCatalogue(const std::vector<Entry>& entries, char sortOrder) {
     DrawMainScreen();
 }
 
+// The catalogue's entries as real files in a fresh current directory, for the keys that look at the
+// files: Enter starts only a file that is still there.
+class CatalogueFiles {
+   public:
+    CatalogueFiles() : here_(dir_.Path()) {
+        for (int i = 0; i < EntryCount; ++i)
+            dir_.Write(Catalogue[static_cast<std::size_t>(i)].Filename.View(), "cartridge");
+    }
+
+   private:
+    TempDir dir_;
+    InDirectory here_;
+};
+
 // Entries "E000.GB", "E001.GB" ... in file-name order.
 inline std::vector<Entry> NumberedEntries(int count) {
     std::vector<Entry> entries;

@@ -215,6 +215,7 @@ TEST(Browser, TypeToFindFollowsTheSortOrder) {
 
 TEST(Browser, EnterChoosesTheEntryUnderTheBar) {
     SetUpCatalogue(NumberedEntries(30), 'F');
+    const CatalogueFiles files;
     const BrowserRun run = RunKeys(Keys({KeyPgDn, KeyDown, KeyDown, KeyEnter}));
     ASSERT_FALSE(run.ExitCode.has_value());
     EXPECT_EQ(run.Result, 14);
@@ -227,6 +228,7 @@ TEST(Browser, EnterOnADeletedEntryDoesNothing) {
     entries[1].Deleted = true;
     entries[1].GameTitle = "  -{ Deleted }- ";
     SetUpCatalogue(entries, 'F');
+    const CatalogueFiles files;
     StatusText[0] = "3 cartridge-files read.";
     const BrowserRun run = RunKeys(Keys({KeyDown, KeyEnter, KeyEsc}));
     ASSERT_FALSE(run.ExitCode.has_value());
@@ -290,6 +292,7 @@ TEST(Browser, TabSwitchesTheHelpBar) {
 
 TEST(Browser, ThreeHundredEntriesReachTheEnd) {
     SetUpCatalogue(NumberedEntries(300), 'F');
+    const CatalogueFiles files;
     RunKeys(Keys({KeyEnd, KeyUp, KeyPgUp, KeyPgUp, KeyEsc}));
     EXPECT_EQ(LastBrowserState().TopEntry, 264);
     EXPECT_EQ(LastBrowserState().BarRow, 16);
