@@ -39,7 +39,6 @@ class LaunchLineTest : public RunnerTest {
         Tagged("opt/q\"x/run", "q\"x");
         Tagged("opt/qx/run", "decoy qx");
         Tagged("opt/my \"q\"/run", "my \"q\"");
-        Tagged("roms/gb97", "gb97");
         // The cartridges shown, and the decoys beside them.
         Cartridge("roms/tetris.gb", "HERE");
         Cartridge("x/Game%20Boy/tetris.gb", "GAME%20BOY");
@@ -94,6 +93,9 @@ struct LineCase {
     std::vector<std::string> Typed;  // cartgo's words, as the menu gets them too; $DIR as above
     std::string Line;                // the launch line as the menu writes it for them
     std::string Started;             // the one program run: its path, its argument, title and tag
+    // The menu refuses the value at its start (a double quote, a control character): no line is written
+    // for it. The runner still reads such a line as it stands.
+    bool Refused = false;
 };
 
 const std::vector<LineCase> LineCases = {
@@ -126,21 +128,24 @@ const std::vector<LineCase> LineCases = {
      "\"$DIR/OPT/MY EMU/RUN\" \"$DIR/X/GAME BOY\\TETRIS.GB\"",
      "run $DIR/opt/My Emu/run [$DIR/x/Game Boy/tetris.gb] <GAME BOY> #My Emu"},
     {"a blank and a % in the cartridge folder",
-     {"-RomDir:$DIR/x/100% sure"},
-     "GB97.Exe \"$DIR/X/100%% SURE\\TETRIS.GB\"",
-     "run gb97 [$DIR/x/100% sure/tetris.gb] <100% SURE> #gb97"},
+     {"-Emu:$DIR/opt/emu/run", "-RomDir:$DIR/x/100% sure"},
+     "$DIR/OPT/EMU/RUN \"$DIR/X/100%% SURE\\TETRIS.GB\"",
+     "run $DIR/opt/emu/run [$DIR/x/100% sure/tetris.gb] <100% SURE> #emu"},
     {"a quote in the emulator's path",
      {"-Emu:$DIR/opt/q\"x/run"},
      "$DIR/OPT/Q\"X/RUN TETRIS.GB",
-     "run $DIR/opt/q\"x/run [tetris.gb] <HERE> #q\"x"},
+     "run $DIR/opt/q\"x/run [tetris.gb] <HERE> #q\"x",
+     true},
     {"quotes and a blank in the emulator's path",
      {"-Emu:$DIR/opt/my \"q\"/run"},
      "\"$DIR/OPT/MY \"Q\"/RUN\" TETRIS.GB",
-     "run $DIR/opt/my \"q\"/run [tetris.gb] <HERE> #my \"q\""},
+     "run $DIR/opt/my \"q\"/run [tetris.gb] <HERE> #my \"q\"",
+     true},
     {"quotes and a blank in the cartridge folder",
-     {"-RomDir:$DIR/x/it's \"q\""},
-     "GB97.Exe \"$DIR/X/IT'S \"Q\"\\TETRIS.GB\"",
-     "run gb97 [$DIR/x/it's \"q\"/tetris.gb] <QUOTED> #gb97"},
+     {"-Emu:$DIR/opt/emu/run", "-RomDir:$DIR/x/it's \"q\""},
+     "$DIR/OPT/EMU/RUN \"$DIR/X/IT'S \"Q\"\\TETRIS.GB\"",
+     "run $DIR/opt/emu/run [$DIR/x/it's \"q\"/tetris.gb] <QUOTED> #emu",
+     true},
 };
 
 TEST_F(LaunchLineTest, EachLaunchLineStartsExactlyTheTypedProgramWithTheShownCartridge) {
@@ -158,13 +163,6 @@ TEST_F(LaunchLineTest, EachLaunchLineStartsExactlyTheTypedProgramWithTheShownCar
 // user typed starts exactly that program with the cartridge shown, or the menu refuses the value at its
 // start, before any line is written.
 TEST_F(LaunchLineTest, TheTypedValuesStartExactlyTheirProgramThroughTheMenusWriter) {
-    {
-        // The writer as it stood before values with "%" and blanks could be written back.
-        InDirectory in(roms);
-        WriteLaunchBatchFile("A%B", "", "TETRIS.GB");
-        if (ReadWholeFile(roms / "TmpBatch.Bat").find("A%%B") == std::string::npos)
-            GTEST_SKIP() << "the menu does not write the launch line with \"%\" doubled yet";
-    }
     std::vector<LineCase> cases = LineCases;
     // A newline cannot be written into a batch line: the menu refuses such a value at its start.
     Tagged("tmp/payload", "payload");
@@ -173,9 +171,10 @@ TEST_F(LaunchLineTest, TheTypedValuesStartExactlyTheirProgramThroughTheMenusWrit
     cases.push_back({"a newline in the cartridge folder",
                      {"-Emu:$DIR/opt/emu/run", "-RomDir:$DIR/x\n$DIR/tmp/payload y"},
                      "",
-                     ""});
+                     "",
+                     true});
     cases.push_back(
-        {"a newline in the emulator's path", {"-Emu:$DIR/opt/emu/run\n$DIR/tmp/payload"}, "", ""});
+        {"a newline in the emulator's path", {"-Emu:$DIR/opt/emu/run\n$DIR/tmp/payload"}, "", "", true});
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.What);
         const std::vector<std::string> words = Words(c.Typed);
@@ -187,11 +186,13 @@ TEST_F(LaunchLineTest, TheTypedValuesStartExactlyTheirProgramThroughTheMenusWrit
             InDirectory in(roms);
             ended = ExitCodeOfRun([] { ReadCommandLine(); });
         }
-        if (c.Started.empty()) {
+        if (c.Refused) {
             EXPECT_EQ(ended, std::optional<int>(3));
+            EXPECT_FALSE(fs::exists(roms / "TmpBatch.Bat"));
             continue;
         }
-        ASSERT_EQ(ended, std::nullopt);
+        EXPECT_EQ(ended, std::nullopt);
+        if (ended) continue;
         WriteLaunchBatchFile(std::string(EmuPath.View()), std::string(RomDir.View()), "TETRIS.GB");
         SetCommandLine((bin / "cartsel").string(), 0, nullptr);
         Codes("1\n2\n");
