@@ -14,6 +14,7 @@
 #include "tests/runner/runner_fixture.h"
 #include "tests/support/fat_mount.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tmux.h"
 #include "tools/cartridge_image.h"
 
 namespace fs = std::filesystem;
@@ -22,6 +23,7 @@ namespace {
 
 constexpr uid_t Stranger = 4242;
 const std::string LaunchStart = "@Echo Off\r\nCls\r\n\r\n";
+const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
 
 class TrustTest : public RunnerTest {
    protected:
@@ -163,6 +165,30 @@ TEST_F(TrustTest, ALoopOnAFatCardWhereEveryFileIsWritableByAllStartsTheGame) {
     fs::remove(dir / "log");
     EXPECT_EQ(RunLoopIn(fat.Path(), {}), BatchRefusedStatus);
     EXPECT_TRUE(Games().empty()) << Transcript();
+}
+
+// The same with the real programs in a terminal: the menu's own report of the launch file it wrote on the
+// card is what lets the loop start the game.
+TEST_F(TrustTest, TheRealLoopOnAFatCardStartsTheChosenGameAndComesBack) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    if (auto why = FatMount::SkipReason()) GTEST_SKIP() << *why;
+    FatMount fat({.Options = "umask=0000"});
+    WriteWholeFile(fat / "tetris.gb", CartridgeImage({"TETRIS", 0x00, 0x00}));
+    const fs::path programs = dir / "programs";
+    fs::create_directories(programs);
+    for (const char* name : {"cartsel", "cartgo", "CARTGO.BAT"})
+        fs::copy_file(BuildDirectory / name, programs / name);
+    TmuxOptions options;
+    options.Directory = fat.Path();
+    options.Environment = {{"RUNNER_LOG", (dir / "log").string()}, {"RUNNER_TITLES", "1"}};
+    TmuxSession session({(programs / "cartgo").string(), WithDir("-Emu:$DIR/emu/run")}, options);
+    ASSERT_TRUE(session.WaitForText("1 cartridge-files read.")) << session.Capture();
+    session.SendKeys({"Enter"});
+    ASSERT_TRUE(Eventually([&] { return !Games().empty(); })) << session.Capture();
+    ASSERT_TRUE(session.WaitForText("1 cartridge-files read.")) << session.Capture();
+    session.SendKeys({"Escape"});
+    EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
+    EXPECT_EQ(Games(), std::vector<std::string>{"run $DIR/emu/run [tetris.gb] <TETRIS> #emu"});
 }
 
 }  // namespace
