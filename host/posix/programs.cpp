@@ -12,6 +12,7 @@
 
 #include "common/text.h"
 #include "host/posix/host_path.h"
+#include "host/posix/name_mapper.h"
 #include "host/process.h"
 
 namespace {
@@ -48,8 +49,10 @@ std::optional<std::string> MappedPath(std::string_view dosPath) {
 std::string SpelledPath(std::string_view dosPath) {
     if (!HasDirectory(dosPath)) return std::string(dosPath);
     HostPath host;
-    if (MapDosPath(dosPath, host) != 0) return std::string(dosPath);
-    return std::string(host.CStr(), host.Length);
+    if (MapDosPath(dosPath, host) == 0) return std::string(host.CStr(), host.Length);
+    // A folder on the way is gone too: the typed part at least as typed.
+    Text<TextLimit> respelled;
+    return std::string(TypedSpelling(dosPath, respelled));
 }
 
 enum class Fit { Yes, Exists, No };

@@ -216,6 +216,8 @@ TEST_F(LaunchLineTest, AFailedStartNamesTheProgramAsTyped) {
          "cartgo: $DIR/MyEmus/NotExec could not be started: Permission denied\n"},
         {"gone since the menu looked", "-Emu:$DIR/MyEmus/Gone", "$DIR/MYEMUS/GONE TETRIS.GB",
          "cartgo: $DIR/MyEmus/Gone could not be started: No such file or directory\n"},
+        {"gone with its folder", "-Emu:$DIR/OldEmus/Gone", "$DIR/OLDEMUS/GONE TETRIS.GB",
+         "cartgo: $DIR/OldEmus/Gone could not be started: No such file or directory\n"},
     };
     Install(dir / "MyEmus" / "NotExec", fs::perms::owner_read | fs::perms::owner_write);
     for (const FailedStartCase& c : cases) {
