@@ -138,6 +138,11 @@ ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::st
     return outcome;
 }
 
+// cartgo's front end is not linked; every run sets its own console below.
+RunnerConsole StandardConsole() {
+    return {};
+}
+
 std::string SignalDescription(int) {
     return "signal";
 }

@@ -133,7 +133,7 @@ std::string NotAnOption(std::string hostPath) {
 
 // More than any line the menu writes, by far; a longer one is no batch line, and holding it could take
 // all the memory there is (a sparse file of gigabytes without a line end).
-constexpr std::size_t LineLimit = 64 * 1024;
+constexpr std::size_t LineLimit = std::size_t{64} * 1024;
 constexpr std::size_t LineChunk = 4096;
 
 enum class LineRead { Line, End, Failed, TooLong };

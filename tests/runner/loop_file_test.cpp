@@ -80,7 +80,7 @@ struct Measured {
 };
 
 TEST_F(RunnerTest, ALoopFileOfTenMegabytesIsRunHoldingALineAtATime) {
-    constexpr std::size_t TenMegabytes = 10 * 1024 * 1024;
+    constexpr std::size_t TenMegabytes = std::size_t{10} * 1024 * 1024;
     // Far below what a copy of the file, let alone its lines, would take.
     constexpr long SlackKiB = 2048;
     WriteLoopBatchFile();
