@@ -1,6 +1,8 @@
 // One run of the program, from console start-up to the exit code, in exactly this order.
 #include "driver/driver.h"
 
+#include <new>
+
 #include "batch/launch_batch.h"
 #include "batch/loop_batch.h"
 #include "browser/browser.h"
@@ -44,11 +46,21 @@ namespace {
     ExitProgram(Aborted ? ExitFinish : ExitPlay);
 }
 
+// Memory that runs out ends the run as every fatal end does: files closed, the terminal given back and
+// a one-line report, with DOS's error 8 as the exit code.
+[[noreturn]] void EndForLackOfMemory() {
+    EndWithReport(ExitOutOfMemory, "Cartsel: error 8 (insufficient memory)");
+}
+
 }  // namespace
 
 int RunCartsel() {
     try {
-        VisitMenu();
+        try {
+            VisitMenu();
+        } catch (const std::bad_alloc&) {
+            EndForLackOfMemory();
+        }
     } catch (const EndOfRun& end) {
         HostConsoleEnd(end.Report);
         // To the loop, 2 means that the user left the menu: a file not found (DOS error 2) must not end the

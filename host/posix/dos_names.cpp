@@ -8,9 +8,8 @@ namespace {
 
 constexpr std::size_t NameFieldWidth = 8;
 constexpr std::size_t ExtensionFieldWidth = 3;
-constexpr std::size_t AliasPrefixLength = 4;
 constexpr std::uint32_t AliasBase = 36;
-constexpr std::uint32_t AliasDigits = 3;
+constexpr std::size_t AliasNameWidth = 8;  // the name field: prefix, "~" and digits
 constexpr std::uint8_t FirstPrintable = 0x20;
 constexpr std::uint8_t DeleteByte = 0x7F;
 
@@ -97,7 +96,10 @@ std::uint32_t FoldedNameHash(std::string_view text, std::uint32_t hash) {
     return hash;
 }
 
-DosName AliasName(std::string_view hostName, std::uint32_t hashValue) {
+DosName AliasName(std::string_view hostName, std::uint32_t hashValue, std::uint32_t digits) {
+    if (digits < AliasDigits) digits = AliasDigits;
+    if (digits > AliasMostDigits) digits = AliasMostDigits;
+    const std::size_t prefixLength = AliasNameWidth - 1 - digits;
     // A leading dot starts a hidden name, not an extension: ".tetris" has no extension.
     std::size_t dot = hostName.rfind('.');
     if (dot == 0) dot = std::string_view::npos;
@@ -107,17 +109,20 @@ DosName AliasName(std::string_view hostName, std::uint32_t hashValue) {
 
     DosName alias;
     for (char c : name) {
-        if (alias.Length() == AliasPrefixLength) break;
+        if (alias.Length() == prefixLength) break;
         const char upper = UpperCase(c);
         if (IsAliasCharacter(upper)) alias.Append(upper);
     }
     alias.Append('~');
-    std::uint32_t divisor = AliasBase * AliasBase;
-    const std::uint32_t value = hashValue % AliasValues;
-    for (std::uint32_t digit = 0; digit < AliasDigits; ++digit) {
-        alias.Append(AliasDigit((value / divisor) % AliasBase));
-        divisor /= AliasBase;
+    // The digits of the value in base 36, the last first; a value of 32 bits fills 7 digits at most.
+    std::array<char, AliasMostDigits> shown{};
+    std::uint32_t value = hashValue;
+    for (std::uint32_t digit = digits; digit > 0; --digit) {
+        shown[digit - 1] = AliasDigit(value % AliasBase);
+        value /= AliasBase;
     }
+    for (std::uint32_t digit = 0; digit < digits; ++digit)
+        alias.Append(shown[digit]);
     Text<ExtensionFieldWidth> kept;
     for (char c : extension) {
         if (kept.Length() == ExtensionFieldWidth) break;

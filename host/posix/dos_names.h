@@ -33,14 +33,19 @@ std::uint32_t NameHash(std::string_view hostName);
 std::uint32_t FoldedNameHash(std::string_view text, std::uint32_t hash = FnvOffsetBasis);
 
 // How many hash values an alias can show: 3 base-36 digits.
+constexpr std::uint32_t AliasDigits = 3;
 constexpr std::uint32_t AliasValues = 36 * 36 * 36;
+// The widest tail: "~" and 7 digits fill the name field, and 36^7 values hold every 32-bit hash value.
+constexpr std::uint32_t AliasMostDigits = 7;
 
 // "SUPE~K7Q.GB" for "Super Mario Land (World).gb": up to 4 characters of the name, "~", the hash value
 // in 3 base-36 digits, and up to 3 characters of the last extension; only A-Z, 0-9, "_" and "-" are
 // kept, upper-cased.
 // Among 300 names of one prefix two take one hash value with a chance of about 0.62 (see the clash
 // handling in name_mapper.cpp, where the later name takes the next value).
-DosName AliasName(std::string_view hostName, std::uint32_t hashValue);
+// A wider tail (4 to 7 digits, the prefix one character shorter for each) serves the names that find the
+// values of 3 digits taken: "SUP~AK7Q.GB"; the value is the hash value modulo 36 to the digits.
+DosName AliasName(std::string_view hostName, std::uint32_t hashValue, std::uint32_t digits = AliasDigits);
 
 bool HasWildcards(std::string_view component);
 // A pattern's last component in field form: "*" fills the rest of its field with "?", and whatever

@@ -178,6 +178,10 @@ std::string_view DosKey(std::size_t position) {
 // tests/host/name_binding_test.cpp). A clash moves the later name to the next value, so its alias
 // depends on its neighbours: the bindings keep every shown name on its file within a run, and the
 // launch line is written with the name a fresh look gives the file, the one the runner finds.
+// Values tried in a row before a name takes the next wider tail: 300 names of one prefix fill under 1 %
+// of the 46656 values, so 8 taken in a row practically never happens before the values run short.
+constexpr std::uint32_t AliasTriesPerTail = 8;
+
 void AssignDosNames() {
     std::fill(Listing.DosIndex.begin(),
               Listing.DosIndex.begin() + static_cast<std::ptrdiff_t>(Listing.IndexSlots), NoPosition);
@@ -193,21 +197,37 @@ void AssignDosNames() {
         entry.NeedsAlias = false;
         IndexAdd(Listing.DosIndex, probe, position);
     }
+    DosName crowdedStem;
+    std::uint32_t crowdedDigits = AliasDigits;
     for (std::size_t position = 0; position < Listing.Count; ++position) {
         ListingSlot& entry = Listing.Slots[Listing.Order[position]];
         if (!entry.NeedsAlias) continue;
         const std::string_view name = PositionName(position);
-        std::uint32_t hash = NameHash(name);
-        // A clash goes to the later name, which takes the next hash value.
-        IndexProbe probe;
-        for (std::uint32_t tries = 0; tries < AliasValues; ++tries, ++hash) {
-            entry.Dos = AliasName(name, hash);
-            probe = IndexProbeFor(Listing.DosIndex, entry.Dos.View(), DosKey);
-            if (probe.Position == Listing.Count) break;
+        // A clash goes to the later name, which takes the next hash value. Where a few values in a row
+        // are taken, the prefix's values are being used up (tens of thousands of names of one prefix):
+        // the name takes a wider tail instead of walking through them all, which made every listing of
+        // such a folder quadratic. The widest tail always has a free value.
+        const std::uint32_t hash = NameHash(name);
+        // Names of one prefix come one after another in byte order: once one of them has found a tail's
+        // values taken, the next ones start at the wider tail it moved to.
+        const DosName stem = AliasName(name, 0);
+        const std::uint32_t first = stem == crowdedStem ? crowdedDigits : AliasDigits;
+        for (std::uint32_t digits = first;; ++digits) {
+            const bool widest = digits == AliasMostDigits;
+            std::uint32_t value = hash;
+            IndexProbe probe;
+            for (std::uint32_t tries = 0; widest || tries < AliasTriesPerTail; ++tries, ++value) {
+                entry.Dos = AliasName(name, value, digits);
+                probe = IndexProbeFor(Listing.DosIndex, entry.Dos.View(), DosKey);
+                if (probe.Position == Listing.Count) break;
+            }
+            if (probe.Position == Listing.Count) {
+                IndexAdd(Listing.DosIndex, probe, position);
+                break;
+            }
+            crowdedStem = stem;
+            crowdedDigits = digits + 1;
         }
-        // With every value taken (more names of one prefix than an alias can tell apart) the alias has a
-        // holder already, whom a lookup finds first: the index needs no second entry for it.
-        if (probe.Position == Listing.Count) IndexAdd(Listing.DosIndex, probe, position);
     }
 }
 
@@ -656,19 +676,13 @@ std::uint8_t ResolveDosPath(std::string_view dosPath, Freshness freshness, Resol
         const HostPath directory = resolved.Host;
         std::uint8_t result = status;
         if (status == 0 && name != "." && name != "..") {
-            bool listedNow = false;
             int error = 0;
-            if (now == Freshness::Fresh || !ListingCurrent(directory)) {
-                error = ListDirectory(directory);
-                listedNow = true;
-            }
+            if (now == Freshness::Fresh || !ListingCurrent(directory)) error = ListDirectory(directory);
             if ((error == ENOENT || error == ENOTDIR) && now == Freshness::Cached) continue;
             if (error == 0) {
-                std::size_t position = ListingLookup(name);
-                // A name missing from an older listing may have come since.
-                if (position == Listing.Count && !listedNow && ListDirectory(directory) == 0) {
-                    position = ListingLookup(name);
-                }
+                // A listing is reused only while its directory is unchanged (ListingCurrent), so a name
+                // missing from it is missing from the directory.
+                const std::size_t position = ListingLookup(name);
                 if (position < Listing.Count) {
                     resolved.Listed = true;
                     resolved.Kind = ListingKind(position);
@@ -712,6 +726,9 @@ std::uint8_t ListSearchDirectory(std::string_view dosDirectory) {
         const std::uint8_t status =
             MapDirectoryPart(spelled, attempt == 0 ? Freshness::Cached : Freshness::Fresh, directory);
         if (status != 0) return status;
+        // A listing of the directory as it is now serves again: a folder of 100,000 names costs a tenth
+        // of a second to list, and the menu searches it several times on its way to the screen.
+        if (ListingCurrent(directory)) return 0;
         const int error = ListDirectory(directory);
         if (error == 0) return 0;
         if (error != ENOENT && error != ENOTDIR) return 5;

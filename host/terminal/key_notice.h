@@ -1,8 +1,9 @@
 // A sign for end-to-end tests that the console has taken in every key sent so far and waits for the next.
+// Chosen at link time: the shipped programs link no_key_notice.cpp, which does nothing; the test builds
+// link tests/support/key_notice.cpp, which appends "ready" to the file CARTAVO_KEY_NOTICE names.
 #pragma once
 
-// Opens the file that the environment variable CARTAVO_KEY_NOTICE names, once per process; without the
-// variable there is no notice. Only tests set it.
+// Opens the notice file, once per process.
 void OpenKeyNotice();
-// Appends the line "ready" to that file, if there is one.
+// Tells that the console waits for a key with nothing typed ahead.
 void NoteWaitingForKey();

@@ -108,6 +108,11 @@ TEST_F(PackageTest, HoldsTheProgramsBesideTheirLoopFileWithCartgoOnPath) {
         EXPECT_EQ(ReadWholeFile(root / "usr/share/man/man1" / page), ReadWholeFile(ManualDirectory / page));
     }
     EXPECT_TRUE(fs::is_regular_file(root / "usr/share/doc/cartavo/copyright"));
+    // The shipped menu reads no test hook from the environment: the key-wait notice is the tests' own.
+    for (const char* program : {"cartsel", "cartgo"}) {
+        SCOPED_TRACE(program);
+        EXPECT_EQ(ReadWholeFile(programs / program).find("CARTAVO_KEY_NOTICE"), std::string::npos);
+    }
 }
 
 TEST_F(PackageTest, TheUnpackedLoopPlaysADemoCartridgeAndEnds) {
@@ -119,6 +124,10 @@ TEST_F(PackageTest, TheUnpackedLoopPlaysADemoCartridgeAndEnds) {
         cartridges += entry.path().extension() == ".gb" || entry.path().extension() == ".GB";
     const std::string counted = std::to_string(cartridges) + " cartridge-files read.";
     const std::vector<std::string> programs = SortedNames(root / "usr/lib/cartavo");
+    // The menu built for the tests in the shipped one's place: it tells when it waits for a key, so that
+    // no key is sent before it can be read.
+    fs::copy_file(CARTAVO_TEST_CARTSEL, root / "usr/lib/cartavo/cartsel",
+                  fs::copy_options::overwrite_existing);
 
     // Started through the link on PATH: cartgo finds CARTGO.BAT and cartsel through its real path.
     TmuxOptions options;

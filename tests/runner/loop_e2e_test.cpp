@@ -167,7 +167,8 @@ TEST_F(LoopTest, ALoopBatchFileThatNeverStartsTheMenuIsWrittenAnewByTheMenu) {
 
 TEST_F(LoopTest, AnInstalledLoopRunsFromAnyCartridgeDirectoryWithoutWritingToThePrefix) {
     const fs::path prefix = dir / "prefix";
-    const std::string install = "'" CARTAVO_CMAKE "' --install '" + BuildDirectory.string() + "' --prefix '" +
+    // The build's own programs, as they are shipped.
+    const std::string install = "'" CARTAVO_CMAKE "' --install '" CARTAVO_INSTALLED_BUILD "' --prefix '" +
                                 prefix.string() + "' > '" + (dir / "install.log").string() + "' 2>&1";
     ASSERT_EQ(std::system(install.c_str()), 0) << dir.Read("install.log");
     // The programs beside their loop file in a folder of their own, cartgo on PATH through a link.
@@ -180,6 +181,8 @@ TEST_F(LoopTest, AnInstalledLoopRunsFromAnyCartridgeDirectoryWithoutWritingToThe
     // anywhere, so as root the loop runs as nobody.
     const fs::perms readAndRun = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    // The menu built for the tests in the shipped one's place, for its key-wait notice.
+    fs::copy_file(BuildDirectory / "cartsel", installed / "cartsel", fs::copy_options::overwrite_existing);
     fs::permissions(installed, readAndRun);
     std::vector<std::string> command = {(prefix / "bin" / "cartgo").string()};
     if (geteuid() == 0) {

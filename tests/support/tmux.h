@@ -26,10 +26,12 @@
 // after the program, the program's process id and its exit status.
 //
 // Keys wait for the program instead of for a time: the session sets CARTAVO_KEY_NOTICE to a file of its
-// own, to which the real terminal console appends "ready" each time it is about to wait for a key with
-// nothing typed ahead. The menu empties its keyboard buffer before each key it reads, as on the PC, so a
-// key sent before that notice could be dropped; SendKeys and SendLiteral send each key only after a
-// notice newer than the key before (or once the program has ended), and fail the test after a timeout.
+// own, to which the terminal console of the programs built for the tests (CARTAVO_BUILD_DIR and
+// CARTAVO_CARTSEL lead to them) appends "ready" each time it is about to wait for a key with nothing
+// typed ahead; the shipped programs give no such notice. The menu empties its keyboard buffer before
+// each key it reads, as on the PC, so a key sent before that notice could be dropped; SendKeys and
+// SendLiteral send each key only after a notice newer than the key before (or once the program has
+// ended), and fail the test after a timeout.
 #pragma once
 
 #include <chrono>

@@ -1,4 +1,5 @@
-// The key-wait notice: one line "ready" appended to a file each time the console becomes idle for a key.
+// The key-wait notice of the test builds: one line "ready" appended to the file CARTAVO_KEY_NOTICE names,
+// each time the console becomes idle for a key. Linked only into programs built for the tests.
 #include "host/terminal/key_notice.h"
 
 #include <fcntl.h>
