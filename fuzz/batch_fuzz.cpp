@@ -91,18 +91,35 @@ std::optional<std::string> ExistingHostPath(std::string_view dosPath) {
     return std::nullopt;
 }
 
-BatchFileText ReadBatchFile(const std::string& hostPath) {
-    BatchFileText text;
+// Batch files are held whole here; Handle numbers them.
+std::vector<std::string> OpenTexts;
+
+BatchFile OpenBatchFile(const std::string& hostPath, const std::vector<WrittenFile>&) {
+    BatchFile file;
     std::ifstream in(hostPath, std::ios::binary);
     if (!in) {
-        text.Problem = BatchFileProblem::Missing;
-        text.Reason = "No such file or directory";
-        return text;
+        file.Problem = BatchFileProblem::Missing;
+        file.Reason = "No such file or directory";
+        return file;
     }
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    text.Bytes = bytes.str();
-    return text;
+    OpenTexts.push_back(bytes.str());
+    file.Handle = static_cast<int>(OpenTexts.size() - 1);
+    return file;
+}
+
+std::optional<std::size_t> ReadBatchFileAt(const BatchFile& file, std::uint64_t offset, char* buffer,
+                                           std::size_t size, std::string&) {
+    fuzz::Expect(file.Handle >= 0 && static_cast<std::size_t>(file.Handle) < OpenTexts.size(),
+                 "a batch file was read that is not open");
+    const std::string& text = OpenTexts[static_cast<std::size_t>(file.Handle)];
+    if (offset >= text.size()) return 0;
+    return text.copy(buffer, size, offset);
+}
+
+void CloseBatchFile(BatchFile& file) {
+    file.Handle = -1;
 }
 
 ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::string>& arguments, bool) {
@@ -119,6 +136,11 @@ ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::st
         outcome.ExitCode = outcome.Status;
     }
     return outcome;
+}
+
+// cartgo's front end is not linked; every run sets its own console below.
+RunnerConsole StandardConsole() {
+    return {};
 }
 
 std::string SignalDescription(int) {
@@ -170,6 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BatchRun batch;
     batch.BatchFile = BatchPath("CARTGO");
     batch.Name = "CARTGO";
+    batch.Menu = "Cartsel.Exe";
     batch.Arguments = {"-RomDir:C:\\GAMES\\", "a b", "%1"};
     batch.Console.Write = [](std::string_view written) {
         Run.OutputBytes += written.size();
@@ -179,7 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     batch.Console.Report = batch.Console.Write;
     batch.Console.Acknowledge = [] {};
     try {
-        const int status = RunBatchFile(batch);
+        OpenTexts.clear();
+        const int status = RunBatchFile(batch).Status;
         fuzz::Expect(status >= 0 && status <= 255, "exit status out of range");
         if (Run.ProgramsRun == 0)
             fuzz::Expect(status == 0 || status == ProgramNotFoundStatus || status == BatchRefusedStatus,

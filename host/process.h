@@ -3,6 +3,8 @@
 // the runner needs of its terminal. Nothing outside the host layer knows how this is done on POSIX.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,9 @@ struct SearchPlaces {
 struct FoundProgram {
     std::optional<std::string> HostPath;  // nothing when no program could be found
     std::string Problem;                  // why not, as the host says it ("No such file or directory")
+    // The program as the host spells it, in the spelling typed where the user typed it: what reports
+    // name, never the DOS upper-case form of the batch line.
+    std::string Shown;
 };
 // The executable a DOS command name stands for. A name with a directory in it is taken from there only
 // (relative to the current directory); any other name is looked for in the naming batch file's own
@@ -41,25 +46,40 @@ void SetTypedWords(int wordCount, const char* const* words);
 
 // ---- Batch files that may be run ----------------------------------------------------------------------
 
+// A file that a started program reported it wrote (below).
+struct WrittenFile;
+
 enum class BatchFileProblem {
     None,
     Missing,           // cannot be opened: Reason says why
     SymbolicLink,      // the name is a link; a batch file is never read through one
     NotRegularFile,    // a directory, a device, a pipe ...
+    SeveralLinks,      // more than one hard link: anyone's file may have been linked in under the name
     ForeignOwner,      // owned by neither the user running the runner nor root
     WritableByOthers,  // its group or others may write to it
+    NotAsWritten,      // a file that was reported written holds other bytes now: someone changed it
     Unreadable,        // a read failed: Reason says why
 };
-struct BatchFileText {
+// A batch file opened once and judged on what was opened, so that the file read is the file checked. Its
+// lines are then read through Handle by offset, as DOS reads a batch file: only a line at a time is held.
+struct BatchFile {
     BatchFileProblem Problem = BatchFileProblem::None;
-    std::string Bytes;   // the whole file when Problem is None
     std::string Reason;  // the host's words for Missing and Unreadable
     unsigned Owner = 0;  // user id of the file's owner, when it was opened
     unsigned Mode = 0;   // its permission bits, when it was opened
+    // The entry of the report that names this file, when one does. Problem is then None only when the
+    // file holds exactly the bytes reported: a file the loop's own menu wrote is the loop's own, whatever
+    // its owner and mode (a FAT card gives every file mode 0777), but never a link.
+    std::optional<std::size_t> Written;
+    int Handle = -1;  // open while Problem is None, until CloseBatchFile
 };
-// Opens the file once and decides on what was opened, so the file that is read is the file that was
-// checked. The file itself is never changed.
-BatchFileText ReadBatchFile(const std::string& hostPath);
+// The file itself is never changed. `written` are the files the menu reported it wrote.
+BatchFile OpenBatchFile(const std::string& hostPath, const std::vector<WrittenFile>& written);
+// Up to `size` bytes of an open batch file from the offset: their count, 0 at its end, nothing after a
+// read error (Reason says why).
+std::optional<std::size_t> ReadBatchFileAt(const BatchFile& file, std::uint64_t offset, char* buffer,
+                                           std::size_t size, std::string& reason);
+void CloseBatchFile(BatchFile& file);
 
 // ---- Programs -----------------------------------------------------------------------------------------
 

@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <utility>
 
 #include "common/printable.h"
 #include "common/text.h"
@@ -46,19 +48,20 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
-struct Word {
+// Where a word of a line lies, for the statements that look at the words as written.
+struct WordSpan {
     std::size_t Start = 0;
     std::size_t End = 0;
 };
 
-std::vector<Word> SplitWords(std::string_view text) {
-    std::vector<Word> words;
+std::vector<WordSpan> SplitWords(std::string_view text) {
+    std::vector<WordSpan> words;
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && IsBlank(text[i]))
             ++i;
         if (i == text.size()) break;
-        Word word{i, i};
+        WordSpan word{i, i};
         while (i < text.size() && !IsBlank(text[i]))
             ++i;
         word.End = i;
@@ -91,46 +94,34 @@ std::string OctalMode(unsigned mode) {
 }
 
 // Why a batch file is not run, or nothing when it may be.
-std::optional<std::string> Refusal(const BatchFileText& text, const std::string& hostPath) {
+std::optional<std::string> Refusal(const BatchFile& file, const std::string& hostPath) {
     // Appended piece by piece: g++ 12 at -O2 takes "'" + a temporary string for an overlapping copy.
     std::string name = "'";
     name += PrintableText(AbsolutePath(hostPath));
     name += '\'';
-    switch (text.Problem) {
+    switch (file.Problem) {
         case BatchFileProblem::None:
             return std::nullopt;
         case BatchFileProblem::Missing:
         case BatchFileProblem::Unreadable:
-            return "cannot read " + name + ": " + text.Reason;
+            return "cannot read " + name + ": " + file.Reason;
         case BatchFileProblem::SymbolicLink:
             return "not running " + name + ": it is a symbolic link";
         case BatchFileProblem::NotRegularFile:
             return "not running " + name + ": it is not a regular file";
+        case BatchFileProblem::SeveralLinks:
+            return "not running " + name +
+                   ": it has other names too (hard links); a batch file is run only under its one name";
         case BatchFileProblem::ForeignOwner:
             return "not running " + name + ": it belongs to another user (user id " +
-                   std::to_string(text.Owner) + "); only your own and root's batch files are run";
+                   std::to_string(file.Owner) + "); only your own and root's batch files are run";
         case BatchFileProblem::WritableByOthers:
             return "not running " + name + ": others than its owner may change it (mode " +
-                   OctalMode(text.Mode) + "); 'chmod go-w' on it lets it run";
+                   OctalMode(file.Mode) + "); 'chmod go-w' on it lets it run";
+        case BatchFileProblem::NotAsWritten:
+            return "not running " + name + ": it was changed after it was written";
     }
     return std::nullopt;
-}
-
-// The lines up to the end-of-file mark, each without its CR LF.
-std::vector<std::string> BatchLines(std::string bytes) {
-    const std::size_t mark = bytes.find(EndOfFileMark);
-    if (mark != std::string::npos) bytes.resize(mark);
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
 }
 
 // A path the program would take for an option is given in a form it cannot.
@@ -139,42 +130,219 @@ std::string NotAnOption(std::string hostPath) {
     return hostPath;
 }
 
+// More than any line the menu writes, by far; a longer one is no batch line, and holding it could take
+// all the memory there is (a sparse file of gigabytes without a line end).
+constexpr std::size_t LineLimit = std::size_t{64} * 1024;
+constexpr std::size_t LineChunk = 4096;
+
+enum class LineRead { Line, End, Failed, TooLong };
+
+// The lines of a running batch file. DOS reads a batch file line by line at an offset, so only the line
+// being run is held, however long the file; here through the descriptor that was checked, with a little
+// read ahead that is dropped whenever a program has run (it may have changed the file). A file that the
+// loop's own menu wrote comes from the bytes the menu reported instead.
+class BatchText {
+   public:
+    explicit BatchText(BatchFile file) : file_(std::move(file)) {}
+    explicit BatchText(std::string bytes) : bytes_(std::move(bytes)) {}
+    ~BatchText() { CloseBatchFile(file_); }
+    BatchText(BatchText&& other) noexcept
+        : file_(std::exchange(other.file_, BatchFile{})),
+          bytes_(std::move(other.bytes_)),
+          buffer_(std::move(other.buffer_)),
+          bufferStart_(other.bufferStart_) {}
+    BatchText& operator=(BatchText&& other) noexcept {
+        if (this != &other) {
+            CloseBatchFile(file_);
+            file_ = std::exchange(other.file_, BatchFile{});
+            bytes_ = std::move(other.bytes_);
+            buffer_ = std::move(other.buffer_);
+            bufferStart_ = other.bufferStart_;
+        }
+        return *this;
+    }
+    BatchText(const BatchText&) = delete;
+    BatchText& operator=(const BatchText&) = delete;
+
+    // The line at the offset, without its line end, and the offset of the next one. The text ends at
+    // its end-of-file mark.
+    LineRead LineAt(std::uint64_t offset, std::string& line, std::uint64_t& next, std::string& reason) {
+        line.clear();
+        if (offset == NoMoreLines) return LineRead::End;
+        std::uint64_t at = offset;
+        for (;;) {
+            if (at < bufferStart_ || at >= bufferStart_ + buffer_.size()) {
+                if (!Fill(at, reason)) return LineRead::Failed;
+                if (buffer_.empty()) {
+                    if (at == offset) return LineRead::End;
+                    next = at;
+                    break;
+                }
+            }
+            const std::string_view ahead = std::string_view(buffer_).substr(at - bufferStart_);
+            const std::size_t end = ahead.find_first_of(LineEnds);
+            line.append(ahead.substr(0, end));
+            if (line.size() > LineLimit) return LineRead::TooLong;
+            if (end == std::string_view::npos) {
+                at += ahead.size();
+                continue;
+            }
+            if (ahead[end] == EndOfFileMark) {
+                if (line.empty() && at + end == offset) return LineRead::End;
+                next = NoMoreLines;
+            } else {
+                next = at + end + 1;
+            }
+            break;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return LineRead::Line;
+    }
+
+    // What was read ahead is read again.
+    void Forget() {
+        buffer_.clear();
+        bufferStart_ = 0;
+    }
+
+   private:
+    static constexpr std::uint64_t NoMoreLines = std::numeric_limits<std::uint64_t>::max();
+    static constexpr std::string_view LineEnds{"\n\x1a", 2};
+
+    bool Fill(std::uint64_t at, std::string& reason) {
+        bufferStart_ = at;
+        if (file_.Handle < 0) {
+            buffer_ = at < bytes_.size() ? bytes_.substr(at, LineChunk) : std::string();
+            return true;
+        }
+        buffer_.resize(LineChunk);
+        const std::optional<std::size_t> got =
+            ReadBatchFileAt(file_, at, buffer_.data(), buffer_.size(), reason);
+        buffer_.resize(got ? *got : 0);
+        return got.has_value();
+    }
+
+    BatchFile file_;
+    std::string bytes_;  // when there is no file
+    std::string buffer_;
+    std::uint64_t bufferStart_ = 0;
+};
+
 struct Frame {
-    std::vector<std::string> Lines;
-    std::size_t Next = 0;
+    explicit Frame(BatchText text) : Text(std::move(text)) {}
+    BatchText Text;
+    std::uint64_t Next = 0;                                    // offset of the next line
     std::array<std::string, HighestParameter + 1> Parameters;  // %0 to %9
     std::string Directory;                                     // host directory of the batch file
+    std::string HostPath;
 };
+
+// One word of a statement, as the runner reads back what the menu writes.
+struct Word {
+    std::string Text;
+    bool Quoted = false;         // it was written in double quotes, which Text no longer holds
+    bool FromParameter = false;  // a parameter went into it
+};
+
+// "%%" is one "%", %0 to %9 are the batch file's parameters (each one word, whatever it holds), and any
+// other "%" is itself.
+void AppendExpanded(std::string_view text, const std::array<std::string, HighestParameter + 1>& parameters,
+                    Word& word) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (text[i] == '%' && next == '%') {
+            word.Text += '%';
+            ++i;
+        } else if (text[i] == '%' && next >= '0' && next <= '9') {
+            word.Text += parameters[static_cast<std::size_t>(next - '0')];
+            word.FromParameter = true;
+            ++i;
+        } else {
+            word.Text += text[i];
+        }
+    }
+}
+
+// The words of a statement. A word that begins with a double quote runs to the next quote that is
+// followed by a blank or the line's end, blanks and quotes within it kept: that is how the menu writes a
+// path with a blank in it. Any other word runs to the next blank.
+std::vector<Word> StatementWords(std::string_view text,
+                                 const std::array<std::string, HighestParameter + 1>& parameters) {
+    std::vector<Word> words;
+    std::size_t i = 0;
+    for (;;) {
+        while (i < text.size() && IsBlank(text[i]))
+            ++i;
+        if (i == text.size()) break;
+        Word word;
+        std::size_t end = i;
+        std::size_t next = 0;
+        if (text[i] == '"') {
+            word.Quoted = true;
+            end = i + 1;
+            while (end < text.size() &&
+                   !(text[end] == '"' && (end + 1 == text.size() || IsBlank(text[end + 1]))))
+                ++end;
+            // Without its closing quote the word runs to the line's end.
+            next = end < text.size() ? end + 1 : end;
+            AppendExpanded(text.substr(i + 1, end - i - 1), parameters, word);
+        } else {
+            while (end < text.size() && !IsBlank(text[end]))
+                ++end;
+            next = end;
+            AppendExpanded(text.substr(i, end - i), parameters, word);
+        }
+        words.push_back(std::move(word));
+        i = next;
+    }
+    return words;
+}
 
 class Interpreter {
    public:
     explicit Interpreter(const BatchRun& run) : run_(run) {}
 
-    int Run() {
-        std::optional<std::vector<std::string>> lines = TrustedLines(run_.BatchFile);
-        if (!lines) return stopStatus_;
-        PushFrame(std::move(*lines), run_.BatchFile, run_.Name, run_.Arguments);
+    BatchEnd Run() {
+        std::optional<BatchText> text = TrustedText(run_.BatchFile);
+        if (!text) return End();
+        PushFrame(std::move(*text), run_.BatchFile, run_.Name, run_.Arguments);
+        // One line at a time, however long the file: a Call only pushes a frame, so the line stays put
+        // while it runs.
+        std::string line;
         while (!frames_.empty()) {
             if (RunnerEndRequested()) Stop(RunnerSignalledStatus);
-            if (stopped_) return stopStatus_;
+            if (stopped_) return End();
             Frame& frame = frames_.back();
-            if (frame.Next >= frame.Lines.size()) {
+            if (!NextLine(frame, frame.Next, line, frame.Next)) {
                 frames_.pop_back();
                 continue;
             }
-            // A Call pushes a frame, so the line is copied out of the one that holds it.
-            const std::string line = frame.Lines[frame.Next++];
             ExecuteLine(line);
         }
-        if (RunnerEndRequested()) return RunnerSignalledStatus;
-        if (lastProgramMissing_ && !lastStartFailure_.empty()) {
+        // The reason a program of the loop's own could not be started comes after what the loop said.
+        if (!RunnerEndRequested() && lastProgramMissing_ && !lastStartFailure_.empty())
             Complain(lastStartFailure_);
-            return ProgramNotStartedStatus;
-        }
-        return lastProgramMissing_ ? ProgramNotFoundStatus : errorLevel_;
+        return End();
     }
 
    private:
+    BatchEnd End() const {
+        BatchEnd end;
+        end.NamedTheMenu = namedTheMenu_;
+        if (stopped_) {
+            end.Status = stopStatus_;
+            end.Stopped = true;
+        } else if (RunnerEndRequested()) {
+            end.Status = RunnerSignalledStatus;
+            end.Stopped = true;
+        } else {
+            end.Status = !lastProgramMissing_         ? errorLevel_
+                         : lastStartFailure_.empty() ? ProgramNotFoundStatus
+                                                     : ProgramNotStartedStatus;
+        }
+        return end;
+    }
+
     void Stop(int status) {
         if (!stopped_) stopStatus_ = status;
         stopped_ = true;
@@ -187,15 +355,50 @@ class Interpreter {
         run_.Console.Report(line);
     }
 
-    // The lines of a batch file that may be run; otherwise the user is told why, and the run stops.
-    std::optional<std::vector<std::string>> TrustedLines(const std::string& hostPath) {
-        BatchFileText text = ReadBatchFile(hostPath);
-        if (const std::optional<std::string> refusal = Refusal(text, hostPath)) {
+    // The text of a batch file that may be run; otherwise the user is told why, and the run stops. A file
+    // the loop's own menu reported writing is run as the menu wrote it: when it no longer holds those
+    // bytes, another loop in the same folder (or anyone who may write there) has written it since, and
+    // that file is not run, but the choice the user made in this loop's menu is.
+    std::optional<BatchText> TrustedText(const std::string& hostPath) {
+        BatchFile file = OpenBatchFile(hostPath, written_);
+        if (file.Written) {
+            if (file.Problem != BatchFileProblem::None) {
+                Complain("'" + PrintableText(AbsolutePath(hostPath)) +
+                         "' is no longer what the menu wrote (another loop in this folder may have written "
+                         "it since); running the menu's own choice instead");
+            }
+            std::string bytes = written_[*file.Written].Bytes;
+            CloseBatchFile(file);
+            return BatchText(std::move(bytes));
+        }
+        if (const std::optional<std::string> refusal = Refusal(file, hostPath)) {
             Complain(*refusal);
             Stop(BatchRefusedStatus);
             return std::nullopt;
         }
-        return BatchLines(std::move(text.Bytes));
+        return BatchText(std::move(file));
+    }
+
+    // The line of the frame's batch file at the offset; false at its end, which a read error or a line
+    // beyond all measure also is, after the user has been told.
+    bool NextLine(Frame& frame, std::uint64_t offset, std::string& line, std::uint64_t& next) {
+        std::string reason;
+        switch (frame.Text.LineAt(offset, line, next, reason)) {
+            case LineRead::Line:
+                return true;
+            case LineRead::End:
+                return false;
+            case LineRead::Failed:
+                Complain("cannot read '" + PrintableText(AbsolutePath(frame.HostPath)) + "': " + reason);
+                break;
+            case LineRead::TooLong:
+                Complain("a line of '" + PrintableText(AbsolutePath(frame.HostPath)) + "' is longer than " +
+                         std::to_string(LineLimit) + " bytes; the run stops");
+                break;
+        }
+        line.clear();
+        Stop(BatchRefusedStatus);
+        return false;
     }
 
     // A program started by a called batch file, the launch of a game: when it fails the user is shown
@@ -206,10 +409,10 @@ class Interpreter {
         Complain(message);
         run_.Console.Acknowledge();
     }
-    void PushFrame(std::vector<std::string> lines, const std::string& hostPath, std::string_view name,
+    void PushFrame(BatchText text, const std::string& hostPath, std::string_view name,
                    const std::vector<std::string>& arguments) {
-        Frame frame;
-        frame.Lines = std::move(lines);
+        Frame frame(std::move(text));
+        frame.HostPath = hostPath;
         frame.Directory = BatchDirectory(hostPath);
         frame.Parameters[0] = std::string(name);
         for (std::size_t i = 0; i < arguments.size() && i < HighestParameter; ++i)
@@ -231,26 +434,15 @@ class Interpreter {
 
     SearchPlaces Places() const { return SearchPlaces{frames_.back().Directory, run_.SearchPath}; }
 
-    // Whether the word holds a parameter of the batch file.
-    static bool HasParameter(std::string_view word) {
-        for (std::size_t i = 0; i + 1 < word.size(); ++i)
-            if (word[i] == '%' && word[i + 1] >= '0' && word[i + 1] <= '9') return true;
-        return false;
+    // The text with the parameters of the running batch file in it, and "%%" as one "%".
+    std::string Substitute(std::string_view text) const {
+        Word word;
+        AppendExpanded(text, frames_.back().Parameters, word);
+        return std::move(word.Text);
     }
 
-    // %0 to %9 by the parameters of the running batch file; any other "%" stays as it is.
-    std::string Substitute(std::string_view text) const {
-        const Frame& frame = frames_.back();
-        std::string result;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') {
-                result += frame.Parameters[static_cast<std::size_t>(text[i + 1] - '0')];
-                ++i;
-            } else {
-                result += text[i];
-            }
-        }
-        return result;
+    std::vector<Word> Words(std::string_view text) const {
+        return StatementWords(text, frames_.back().Parameters);
     }
 
     void ExecuteLine(std::string_view line) {
@@ -341,14 +533,18 @@ class Interpreter {
         std::string_view target = SkipBlanks(rest);
         if (!target.empty() && target.front() == ':') target.remove_prefix(1);
         target = LabelName(target);
+        // Looked for from the start of the file, line by line, as DOS does.
         Frame& frame = frames_.back();
-        for (std::size_t i = 0; i < frame.Lines.size(); ++i) {
-            const std::string_view line = SkipBlanks(frame.Lines[i]);
+        std::string scanned;
+        std::uint64_t next = 0;
+        for (std::uint64_t offset = 0; NextLine(frame, offset, scanned, next); offset = next) {
+            const std::string_view line = SkipBlanks(scanned);
             if (!line.empty() && line.front() == ':' && SameLabel(LabelName(line.substr(1)), target)) {
-                frame.Next = i + 1;
+                frame.Next = next;
                 return;
             }
         }
+        if (stopped_) return;
         Say(LabelNotFound);
         frames_.pop_back();
     }
@@ -356,7 +552,7 @@ class Interpreter {
     // Only "If ErrorLevel n statement": it holds when the last exit code was n or more.
     void If(std::string_view rest) {
         const std::string_view text = SkipBlanks(rest);
-        const std::vector<Word> words = SplitWords(text);
+        const std::vector<WordSpan> words = SplitWords(text);
         if (words.size() < 3 ||
             !EqualNoCase(text.substr(words[0].Start, words[0].End - words[0].Start), "ERRORLEVEL")) {
             Say(BadCommand);
@@ -376,9 +572,9 @@ class Interpreter {
 
     void Call(std::string_view rest) {
         const std::string_view text = SkipBlanks(rest);
-        const std::vector<Word> words = SplitWords(text);
+        const std::vector<Word> words = Words(text);
         if (words.empty()) return;
-        const std::string typed = Substitute(text.substr(words[0].Start, words[0].End - words[0].Start));
+        const std::string& typed = words[0].Text;
         const std::optional<std::string> hostPath = FindBatchFile(typed, Places());
         if (!hostPath) {
             // What is not a batch file is run as a program, as DOS does.
@@ -391,71 +587,61 @@ class Interpreter {
             Stop(BatchRefusedStatus);
             return;
         }
-        std::optional<std::vector<std::string>> lines = TrustedLines(*hostPath);
-        if (!lines) return;
+        std::optional<BatchText> called = TrustedText(*hostPath);
+        if (!called) return;
+        // The called file gets its parameters as DOS gives them, quotes and all.
         std::vector<std::string> arguments;
         for (std::size_t i = 1; i < words.size(); ++i) {
-            std::string argument = Substitute(text.substr(words[i].Start, words[i].End - words[i].Start));
-            if (!argument.empty()) arguments.push_back(std::move(argument));
+            if (words[i].Quoted) {
+                arguments.push_back('"' + words[i].Text + '"');
+            } else if (!words[i].Text.empty()) {
+                arguments.push_back(words[i].Text);
+            }
         }
-        PushFrame(std::move(*lines), *hostPath, typed, arguments);
+        PushFrame(std::move(*called), *hostPath, typed, arguments);
     }
 
     // The program and its arguments are taken word by word, a parameter always as one word whatever
     // it holds, and handed to the program without a shell: nothing in a name or a parameter can become
-    // a command. An argument that names an existing DOS path (a cartridge alias, say) goes over as its
-    // host path, never in a form the program could take for an option; a parameter the user gave as a
-    // switch ("-H") goes over as typed.
+    // a command. The program is its whole first word, as the menu checked it: never a shorter run of
+    // characters that happens to name a program too. An argument that names an existing DOS path (a
+    // cartridge alias, say) goes over as its host path, never in a form the program could take for an
+    // option; a parameter the user gave as a switch ("-H") goes over as typed.
     void RunProgramStatement(std::string_view statement) {
-        const std::vector<Word> words = SplitWords(statement);
+        const std::vector<Word> words = Words(statement);
         if (words.empty()) return;
-        const auto wordText = [&](const Word& word) {
-            return statement.substr(word.Start, word.End - word.Start);
-        };
-        // A line without parameters, such as the launch line, may name a host program or a cartridge
-        // path with blanks in it: the shortest run of words that names a program is the program, and
-        // the rest, when it names an existing path as a whole, is its one argument.
-        const bool literal = !HasParameter(statement);
-
-        std::size_t programWords = 1;
-        const std::string programName = Substitute(wordText(words[0]));
-        FoundProgram program = FindProgram(programName, Places());
-        for (std::size_t k = 1; !program.HostPath && literal && k < words.size(); ++k) {
-            FoundProgram longer = FindProgram(statement.substr(0, words[k].End), Places());
-            if (!longer.HostPath) continue;
-            program = std::move(longer);
-            programWords = k + 1;
+        // The menu reports the files it writes, and only the report of its latest run counts.
+        const bool menu = !run_.Menu.empty() && EqualNoCase(words[0].Text, run_.Menu);
+        if (menu) {
+            namedTheMenu_ = true;
+            written_.clear();
         }
+
+        const FoundProgram program = FindProgram(words[0].Text, Places());
         if (!program.HostPath) {
             ProgramMissing();
             if (Launching())
-                LaunchFailed(PrintableText(programName) + " could not be started: " + program.Problem);
+                LaunchFailed(PrintableText(program.Shown) + " could not be started: " + program.Problem);
             return;
         }
 
         std::vector<std::string> arguments;
-        const std::string_view tail = TrimBlanks(statement.substr(words[programWords - 1].End));
-        bool tailTaken = false;
-        if (literal && tail.find_first_of(" \t") != std::string_view::npos) {
-            if (std::optional<std::string> hostPath = ExistingHostPath(tail)) {
-                arguments.push_back(NotAnOption(std::move(*hostPath)));
-                tailTaken = true;
-            }
-        }
-        for (std::size_t i = programWords; !tailTaken && i < words.size(); ++i) {
-            const std::string_view written = wordText(words[i]);
-            std::string argument = Substitute(written);
-            if (argument.empty()) continue;
-            if (HasParameter(written) && argument.front() == '-') {
-                arguments.push_back(std::move(argument));
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            const Word& word = words[i];
+            if (word.Text.empty()) continue;
+            if (word.FromParameter && word.Text.front() == '-') {
+                arguments.push_back(word.Text);
                 continue;
             }
-            std::optional<std::string> hostPath = ExistingHostPath(argument);
-            arguments.push_back(hostPath ? NotAnOption(std::move(*hostPath)) : std::move(argument));
+            std::optional<std::string> hostPath = ExistingHostPath(word.Text);
+            arguments.push_back(hostPath ? NotAnOption(std::move(*hostPath)) : word.Text);
         }
 
         const std::string hostPath = NotAnOption(*program.HostPath);
-        const ProgramOutcome outcome = RunProgram(hostPath, arguments);
+        ProgramOutcome outcome = RunProgram(hostPath, arguments, menu);
+        for (Frame& frame : frames_)
+            frame.Text.Forget();
+        if (menu) written_ = std::move(outcome.WrittenFiles);
         if (!outcome.Started) {
             // Asked to end before it could start: the run ends, nothing is missing.
             if (RunnerEndRequested()) return;
@@ -487,12 +673,14 @@ class Interpreter {
     bool lastProgramMissing_ = false;
     std::string lastStartFailure_;  // why the last program that was found could not be started
     bool echoOn_ = true;
+    bool namedTheMenu_ = false;
+    std::vector<WrittenFile> written_;  // what the menu's latest run reported it wrote
     bool stopped_ = false;
     int stopStatus_ = 0;
 };
 
 }  // namespace
 
-int RunBatchFile(const BatchRun& run) {
+BatchEnd RunBatchFile(const BatchRun& run) {
     return Interpreter(run).Run();
 }

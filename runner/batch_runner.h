@@ -40,20 +40,28 @@ struct BatchRun {
     std::vector<std::string> Arguments;  // %1 to %9; any further ones are not used
     std::string SearchPath;              // host directories separated by ":", as in PATH
     RunnerConsole Console = StandardConsole();
+    // The program that reports the files it writes (the loop's menu, "Cartsel.Exe"); none when empty.
+    std::string Menu = {};
 };
 
 // The host directory of a file's path; "." for a path without a directory: the current one.
 std::string BatchDirectory(const std::string& hostPath);
 
-// Runs the batch file to its end: the last ErrorLevel, ProgramNotFoundStatus when the last program
-// named could not be found, ProgramNotStartedStatus when a program the loop itself runs could not be
-// started, BatchRefusedStatus when a batch file was refused, RunnerSignalledStatus
-// after a signal.
-int RunBatchFile(const BatchRun& run);
+struct BatchEnd {
+    // The last ErrorLevel, ProgramNotFoundStatus when the last program named could not be found,
+    // ProgramNotStartedStatus when a program the loop itself runs could not be started,
+    // BatchRefusedStatus when a batch file was refused, RunnerSignalledStatus after a signal.
+    int Status = 0;
+    bool Stopped = false;       // a refusal or a signal ended the run before the batch file's end
+    bool NamedTheMenu = false;  // a statement named the menu, whether it could be started or not
+};
+// Runs the batch file to its end.
+BatchEnd RunBatchFile(const BatchRun& run);
 
 // The runner's start: CARTGO.BAT beside the executable in the given directory, with the user's arguments,
-// which the host layer also learns as the words of the command line. Without CARTGO.BAT, the menu beside
-// it is started once, so that it writes CARTGO.BAT and says so.
+// which the host layer also learns as the words of the command line. Without CARTGO.BAT, or with one
+// that starts no program (empty, cut short, changed), the menu beside it is started once, so that it
+// writes CARTGO.BAT anew and says so.
 int RunLoop(const std::string& programDirectory, const std::vector<std::string>& arguments,
             const std::string& searchPath, const RunnerConsole& console = StandardConsole());
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/printable.h"
 #include "host/process.h"
 #include "runner/batch_runner.h"
 
@@ -33,7 +34,8 @@ constexpr std::string_view Usage =
     "  --version        output version information and exit\n"
     "\n"
     "The launch file TmpBatch.Bat is written to the current folder. CARTGO.BAT and TmpBatch.Bat are run\n"
-    "only when they belong to you or root and no one else may change them.\n"
+    "only when they belong to you or root and no one else may change them; TmpBatch.Bat also when it\n"
+    "is just as the menu of this loop wrote it (on a FAT card anyone may change any file).\n"
     "\n"
     "Exit status: 2 when the menu was left, 3 after its help or an error screen, 255 after a signal,\n"
     "125 when the menu could not be started, 126 when a batch file was not run, 127 when the menu could\n"
@@ -77,10 +79,15 @@ int RunLoop(const std::string& programDirectory, const std::vector<std::string>&
     const std::optional<std::string> batchFile =
         ExistingHostPath(directory + "/" + std::string(LoopBatchName));
     if (batchFile) {
-        BatchRun run{*batchFile, std::string(LoopBatchTyped), parameters, searchPath, console};
-        return RunBatchFile(run);
+        const BatchRun run{*batchFile, std::string(LoopBatchTyped), parameters, searchPath,
+                           console,    std::string(MenuName)};
+        const BatchEnd end = RunBatchFile(run);
+        if (end.Stopped || end.NamedTheMenu) return end.Status;
+        console.Report("cartgo: '" + PrintableText(*batchFile) +
+                       "' does not start the menu (it is empty, cut short or changed); the menu is started "
+                       "once to write it anew\n");
     }
-    // The menu puts a missing CARTGO.BAT back itself and tells the user to start again.
+    // The menu puts a missing or broken CARTGO.BAT back itself and tells the user to start again.
     const FoundProgram menu = FindProgram(directory + "/" + std::string(MenuName), SearchPlaces{});
     if (menu.HostPath) {
         const ProgramOutcome outcome = RunProgram(*menu.HostPath, parameters);

@@ -6,11 +6,14 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/text.h"
 #include "host/posix/endable_call.h"
 #include "host/posix/host_path.h"
+#include "host/posix/name_mapper.h"
 #include "host/process.h"
 
 namespace {
@@ -42,6 +45,17 @@ std::optional<std::string> MappedPath(std::string_view dosPath) {
     return HostPathOf(dosPath);
 }
 
+// The host path a DOS path would have, also when it does not exist: its typed spelling where the user
+// typed it, for reports.
+std::string SpelledPath(std::string_view dosPath) {
+    if (!HasDirectory(dosPath)) return std::string(dosPath);
+    HostPath host;
+    if (MapDosPath(dosPath, host) == 0) return std::string(host.CStr(), host.Length);
+    // A folder on the way is gone too: the typed part at least as typed.
+    Text<TextLimit> respelled;
+    return std::string(TypedSpelling(dosPath, respelled));
+}
+
 enum class Fit { Yes, Exists, No };
 
 Fit ExecutableFile(const std::string& hostPath) {
@@ -52,7 +66,7 @@ Fit ExecutableFile(const std::string& hostPath) {
 
 // A name with the batch extension is the batch file whatever it is, so that its reader can refuse a link,
 // a pipe or a directory, rather than a program of the same name being looked for.
-Fit BatchFile(const std::string& hostPath) {
+Fit BatchFileFit(const std::string& hostPath) {
     struct stat status = {};
     if (lstat(hostPath.c_str(), &status) != 0) return Fit::No;
     if (S_ISREG(status.st_mode)) return Fit::Yes;
@@ -74,7 +88,7 @@ void AddSearchPath(const std::string& searchPath, std::vector<std::string>& dire
 
 struct SearchResult {
     std::optional<std::string> HostPath;
-    bool SawUnfit = false;  // a file of that name was there but could not be used
+    std::optional<std::string> Unfit;  // the first file of that name that was there but could not be used
 };
 
 // "" among the directories means the name as it is, relative to the current directory.
@@ -94,10 +108,48 @@ SearchResult Search(const std::vector<std::string>& candidates, const std::vecto
                 result.HostPath = hostPath;
                 return result;
             }
-            if (fit == Fit::Exists) result.SawUnfit = true;
+            if (fit == Fit::Exists && !result.Unfit) result.Unfit = hostPath;
         }
     }
     return result;
+}
+
+// The absolute path of a file with the links of its directory resolved, but not a link of its own name:
+// the menu and the runner name the same file by different paths ("TmpBatch.Bat", "/home/me/roms/...").
+std::optional<std::string> CanonicalName(const std::string& hostPath) {
+    const std::size_t slash = hostPath.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : hostPath.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    std::array<char, PATH_MAX> resolved{};
+    if (realpath(directory.c_str(), resolved.data()) == nullptr) return std::nullopt;
+    std::string canonical = resolved.data();
+    if (canonical.back() != '/') canonical += '/';
+    canonical += name;
+    return canonical;
+}
+
+// Whether the open file holds exactly the bytes, read through the descriptor that was checked.
+BatchFileProblem HoldsExactly(int descriptor, const struct stat& status, std::string_view bytes,
+                              std::string& reason) {
+    if (static_cast<std::uint64_t>(status.st_size) != bytes.size()) return BatchFileProblem::NotAsWritten;
+    std::array<char, ReadChunk> chunk{};
+    std::size_t compared = 0;
+    for (;;) {
+        const ssize_t got = pread(descriptor, chunk.data(), chunk.size(), static_cast<off_t>(compared));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            reason = std::strerror(errno);
+            return BatchFileProblem::Unreadable;
+        }
+        const auto count = static_cast<std::size_t>(got);
+        if (count == 0) break;
+        if (count > bytes.size() - compared ||
+            bytes.substr(compared, count) != std::string_view(chunk.data(), count))
+            return BatchFileProblem::NotAsWritten;
+        compared += count;
+    }
+    return compared == bytes.size() ? BatchFileProblem::None : BatchFileProblem::NotAsWritten;
 }
 
 }  // namespace
@@ -122,7 +174,14 @@ FoundProgram FindProgram(std::string_view dosName, const SearchPlaces& places) {
     }
     const SearchResult result = Search(candidates, directories, ExecutableFile);
     found.HostPath = result.HostPath;
-    if (result.SawUnfit) found.Problem = std::strerror(EACCES);
+    if (result.Unfit) found.Problem = std::strerror(EACCES);
+    if (result.HostPath) {
+        found.Shown = *result.HostPath;
+    } else if (result.Unfit) {
+        found.Shown = *result.Unfit;
+    } else {
+        found.Shown = SpelledPath(dosName);
+    }
     return found;
 }
 
@@ -136,7 +195,7 @@ std::optional<std::string> FindBatchFile(std::string_view dosName, const SearchP
             directories.push_back(places.BatchDirectory);
         AddSearchPath(places.SearchPath, directories);
     }
-    return Search(candidates, directories, BatchFile).HostPath;
+    return Search(candidates, directories, BatchFileFit).HostPath;
 }
 
 std::optional<std::string> ExistingHostPath(std::string_view dosPath) {
@@ -147,49 +206,65 @@ std::optional<std::string> ExistingHostPath(std::string_view dosPath) {
     return hostPath;
 }
 
-BatchFileText ReadBatchFile(const std::string& hostPath) {
+BatchFile OpenBatchFile(const std::string& hostPath, const std::vector<WrittenFile>& written) {
     // A folder on a file system that stops answering must not make the runner deaf to the user's end.
     const EndableFileCall endable;
-    BatchFileText text;
+    BatchFile file;
+    if (const std::optional<std::string> name = CanonicalName(hostPath)) {
+        for (std::size_t i = 0; i < written.size() && !file.Written; ++i) {
+            if (CanonicalName(written[i].HostPath) == name) file.Written = i;
+        }
+    }
     // Never through a link, and never waiting for a writer when the name is a pipe: what is opened is
     // looked at before a byte of it is read.
     const int descriptor = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0) {
-        text.Problem = errno == ELOOP ? BatchFileProblem::SymbolicLink : BatchFileProblem::Missing;
-        text.Reason = std::strerror(errno);
-        return text;
+        file.Problem = errno == ELOOP ? BatchFileProblem::SymbolicLink : BatchFileProblem::Missing;
+        file.Reason = std::strerror(errno);
+        return file;
     }
     struct stat status = {};
     if (fstat(descriptor, &status) != 0) {
-        text.Problem = BatchFileProblem::Unreadable;
-        text.Reason = std::strerror(errno);
+        file.Problem = BatchFileProblem::Unreadable;
+        file.Reason = std::strerror(errno);
     } else {
-        text.Owner = status.st_uid;
-        text.Mode = status.st_mode & 07777;
+        file.Owner = status.st_uid;
+        file.Mode = status.st_mode & 07777;
         if (!S_ISREG(status.st_mode)) {
-            text.Problem = BatchFileProblem::NotRegularFile;
+            file.Problem = BatchFileProblem::NotRegularFile;
+        } else if (status.st_nlink > 1) {
+            // As cron refuses them: a hard link keeps its target's owner and mode, so a file of root's
+            // linked in by anyone would pass every other check.
+            file.Problem = BatchFileProblem::SeveralLinks;
+        } else if (file.Written) {
+            file.Problem = HoldsExactly(descriptor, status, written[*file.Written].Bytes, file.Reason);
         } else if (status.st_uid != geteuid() && status.st_uid != 0) {
-            text.Problem = BatchFileProblem::ForeignOwner;
+            file.Problem = BatchFileProblem::ForeignOwner;
         } else if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-            text.Problem = BatchFileProblem::WritableByOthers;
+            file.Problem = BatchFileProblem::WritableByOthers;
         }
     }
-    if (text.Problem == BatchFileProblem::None) {
-        std::array<char, ReadChunk> chunk{};
-        for (;;) {
-            const ssize_t got = read(descriptor, chunk.data(), chunk.size());
-            if (got > 0) {
-                text.Bytes.append(chunk.data(), static_cast<std::size_t>(got));
-            } else if (got == 0) {
-                break;
-            } else if (errno != EINTR) {
-                text.Problem = BatchFileProblem::Unreadable;
-                text.Reason = std::strerror(errno);
-                text.Bytes.clear();
-                break;
-            }
-        }
+    if (file.Problem == BatchFileProblem::None) {
+        file.Handle = descriptor;
+    } else {
+        close(descriptor);
     }
-    close(descriptor);
-    return text;
+    return file;
+}
+
+std::optional<std::size_t> ReadBatchFileAt(const BatchFile& file, std::uint64_t offset, char* buffer,
+                                           std::size_t size, std::string& reason) {
+    const EndableFileCall endable;
+    for (;;) {
+        const ssize_t got = pread(file.Handle, buffer, size, static_cast<off_t>(offset));
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno == EINTR) continue;
+        reason = std::strerror(errno);
+        return std::nullopt;
+    }
+}
+
+void CloseBatchFile(BatchFile& file) {
+    if (file.Handle >= 0) close(file.Handle);
+    file.Handle = -1;
 }

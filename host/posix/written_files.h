@@ -13,7 +13,7 @@
 // the runner sets it, and only for the program whose files it wants to know.
 constexpr const char* WrittenFilesVariable = "CARTAVO_WRITTEN_FILES_FD";
 // More than any report of the menu's batch files; a longer report is cut and its last record dropped.
-constexpr std::size_t WrittenFilesReportLimit = 64 * 1024;
+constexpr std::size_t WrittenFilesReportLimit = std::size_t{64} * 1024;
 
 // One record: "<length of path> <length of bytes>\n", the absolute host path, then the bytes.
 std::string EncodeWrittenFile(std::string_view hostPath, std::string_view bytes);

@@ -26,6 +26,7 @@
 #include "host/dos.h"
 #include "host/process.h"
 #include "screen/console.h"
+#include "tests/runner/runner_fixture.h"
 #include "tests/support/command_words.h"
 #include "tests/support/test_support.h"
 #include "tools/cartridge_image.h"
@@ -33,145 +34,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string StandIn = CARTAVO_STAND_IN;
-
-std::string Blanks(std::size_t count) {
-    return std::string(count, ' ');
-}
-
-// What the loop batch file shows when the menu program could not be started.
-const std::string MenuNotFoundMessage =
-    "[Cls]\n\nCartavo Critical Error: The 'Cartsel.Exe' executable isn't found in the\n" + Blanks(29) +
-    "current path.\n" + Blanks(28) + "Like the song: 'I can't do without It!'.\n\n\n";
-
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-// No run of these tests writes more than a few dozen lines: a run past the bound is a loop that does not
-// end. The test ends it as a user would (SIGTERM to the runner) and fails at once, instead of running into
-// ctest's timeout. The stand-ins bound their own starts the same way (stand_in.cpp).
-constexpr std::size_t ConsoleCallLimit = 500;
-
-struct LaunchCase;
-
-class RunnerTest : public ::testing::Test {
-   protected:
-    void SetUp() override {
-        // Batch files are run only when no one else may change them; the tests write theirs so.
-        previousMask_ = umask(022);
-        fs::create_directories(bin);
-        fs::create_directories(roms);
-        setenv("RUNNER_LOG", (dir / "log").c_str(), 1);
-        setenv("RUNNER_CODES", (dir / "codes").c_str(), 1);
-        unsetenv("RUNNER_MENU");
-        unsetenv("RUNNER_STATUS");
-        unsetenv("RUNNER_SIGNAL");
-        // The runner's own signal handling, as in cartgo, so that a loop past its bound can be ended.
-        StartRunnerSignals();
-        ResetRunnerEndRequest();
-    }
-    void TearDown() override {
-        // Between the tests, Ctrl+C and the other signals end the test binary again.
-        for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
-            std::signal(signalNumber, SIG_DFL);
-        ResetRunnerEndRequest();
-        umask(previousMask_);
-    }
-    mode_t previousMask_ = 0;
-
-    // CARTGO.BAT beside bin/cartsel, written by the program's own writer.
-    void WriteLoopBatchFile() {
-        SetCommandLine((bin / "cartsel").string(), 0, nullptr);
-        StartConsole();
-        const RunEnd end = RunToEnd(WriteLoopBatch);
-        if (end.ExitCode) {
-            ASSERT_EQ(end.ExitCode, ExitReport) << end.Report;
-        }
-        ASSERT_TRUE(fs::exists(bin / "CARTGO.BAT"));
-    }
-
-    // TmpBatch.Bat in the ROM directory, written by the program's own writer for a chosen cartridge.
-    void WriteLaunchBatchFile(std::string_view emu, std::string_view romDir, std::string_view filename) {
-        InDirectory in(roms);
-        Aborted = false;
-        EmuPath = emu;
-        RomDir = romDir;
-        Catalogue[0] = CartridgeEntry{};
-        Catalogue[0].Filename = filename;
-        EntryCount = 1;
-        WriteLaunchBatch(0);
-    }
-
-    void Install(const fs::path& target, fs::perms mode = fs::perms::owner_all | fs::perms::group_read |
-                                                          fs::perms::group_exec) const {
-        fs::create_directories(target.parent_path());
-        fs::copy_file(StandIn, target, fs::copy_options::overwrite_existing);
-        fs::permissions(target, mode);
-    }
-
-    void Codes(std::string_view codes) const { dir.Write("codes", codes); }
-
-    RunnerConsole Console() const {
-        const fs::path log = dir / "log";
-        const auto calls = std::make_shared<std::size_t>(0);
-        const auto append = [log, calls](std::string_view text) {
-            WriteWholeFile(log, ReadWholeFile(log) + std::string(text));
-            if (++*calls == ConsoleCallLimit) {
-                ADD_FAILURE() << "the run wrote " << ConsoleCallLimit
-                              << " times and goes on: its loop does not end";
-                raise(SIGTERM);
-            }
-        };
-        return RunnerConsole{
-            append,
-            [append] { append("[Cls]\n"); },
-            append,
-            [append] { append("[Enter]\n"); },
-        };
-    }
-
-    int RunLoopIn(const fs::path& current, const std::vector<std::string>& arguments,
-                  const std::string& searchPath = "") const {
-        InDirectory in(current);
-        return RunLoop(bin.string(), arguments, searchPath, Console());
-    }
-
-    int RunBatch(const std::string& name, const std::vector<std::string>& arguments,
-                 const std::string& searchPath = "") const {
-        InDirectory in(roms);
-        return RunBatchFile(BatchRun{(bin / name).string(), name, arguments, searchPath, Console()});
-    }
-
-    // A batch file in the current directory, as the launch batch file is: the programs it names are
-    // found there too.
-    int RunBatchHere(const std::string& name, const std::vector<std::string>& arguments) const {
-        InDirectory in(roms);
-        return RunBatchFile(BatchRun{name, name, arguments, "", Console()});
-    }
-
-    // The text with the temporary directory's path for each $DIR in it.
-    std::string WithDir(std::string text) const {
-        ReplaceAll(text, "$DIR", dir.Path().string());
-        return text;
-    }
-
-    // Each launch line through the loop, from the menu's first visit to its second.
-    void ExpectLaunches(const std::vector<LaunchCase>& cases);
-
-    // What the programs and the runner wrote, in order, with the temporary directory as $DIR.
-    std::string Transcript() const {
-        std::string text = dir.Exists("log") ? dir.Read("log") : "";
-        ReplaceAll(text, dir.Path().string(), "$DIR");
-        return text;
-    }
-
-    TempDir dir;
-    fs::path bin = dir / "bin";
-    fs::path roms = dir / "roms";
-};
 
 // ---- The loop batch file and the launch batch file the menu writes ------------------------------------
 
@@ -299,25 +161,6 @@ TEST_F(RunnerTest, CartridgeHostNamesWithShellCharactersAreLaunchedAsThemselves)
     EXPECT_EQ(received, hostNames);
     EXPECT_FALSE(fs::exists(roms / "pwned"));
     EXPECT_FALSE(fs::exists(bin / "pwned"));
-}
-
-struct LaunchCase {
-    std::string Emu;       // the menu's EmuPath, $DIR for the temporary directory
-    std::string RomDir;    // the menu's RomDir, ending in "\" when given
-    std::string Filename;  // the chosen entry
-    std::string Started;   // what the loop then runs
-};
-
-void RunnerTest::ExpectLaunches(const std::vector<LaunchCase>& cases) {
-    for (const LaunchCase& c : cases) {
-        SCOPED_TRACE(c.Emu + " " + c.RomDir + c.Filename);
-        WriteLaunchBatchFile(WithDir(c.Emu), WithDir(c.RomDir), c.Filename);
-        Codes("1\n2\n");
-        fs::remove(dir / "log");
-        EXPECT_EQ(RunLoopIn(roms, {}), 2);
-        EXPECT_EQ(Transcript(),
-                  "[Cls]\nrun $DIR/bin/cartsel\n[Cls]\n" + c.Started + "\nrun $DIR/bin/cartsel\n");
-    }
 }
 
 TEST_F(RunnerTest, TheLaunchLineReachesTheEmulatorWithBlanksInItsDirectories) {
@@ -527,7 +370,7 @@ TEST_F(RunnerTest, AFileThatIsNoProgramIsNeverHandedToAShell) {
 constexpr uid_t Nobody = 65534;
 constexpr uid_t Stranger = 4242;
 
-enum class Shape { File, Link, Pipe, Directory };
+enum class Shape { File, Link, HardLink, Pipe, Directory };
 
 struct TrustCase {
     std::string What;
@@ -569,11 +412,15 @@ TEST_F(RunnerTest, OnlyBatchFilesOfTheUserOrRootThatNoOneElseMayChangeAreRun) {
         {"the user's own, read-only", Shape::File, Nobody, 0400, true},
         {"root's", Shape::File, 0, 0644, true},
         {"another user's", Shape::File, Stranger, 0644, false},
+        {"another user's, writable by all", Shape::File, Stranger, 0777, false},
         {"writable by the group", Shape::File, Nobody, 0664, false},
         {"writable by others", Shape::File, Nobody, 0606, false},
         {"root's, writable by all", Shape::File, 0, 0666, false},
         {"the user's own, set-group-id and group-writable", Shape::File, Nobody, 02664, false},
         {"a link to the user's own file", Shape::Link, Nobody, 0644, false},
+        // A hard link keeps its target's owner and mode: root's file linked in by anyone.
+        {"a hard link to root's file", Shape::HardLink, 0, 0644, false},
+        {"a hard link to the user's own file", Shape::HardLink, Nobody, 0644, false},
         {"a named pipe", Shape::Pipe, Nobody, 0644, false},
         {"a directory", Shape::Directory, Nobody, 0755, false},
     };
@@ -601,6 +448,9 @@ TEST_F(RunnerTest, OnlyBatchFilesOfTheUserOrRootThatNoOneElseMayChangeAreRun) {
                 case Shape::Link:
                     fs::rename(file, real);
                     fs::create_symlink(real.filename(), file);
+                    break;
+                case Shape::HardLink:
+                    fs::create_hard_link(file, real);
                     break;
                 case Shape::Pipe:
                     fs::remove(file);
@@ -777,7 +627,7 @@ TEST_F(RunnerTest, TheEchoedPromptShowsControlBytesOfTheFolderAsQuestionMarks) {
     fs::create_directories(folder);
     WriteWholeFile(folder / "echo.bat", "Echo hi\r\n");
     InDirectory in(folder);
-    EXPECT_EQ(RunBatchFile(BatchRun{"echo.bat", "echo.bat", {}, "", Console()}), 0);
+    EXPECT_EQ(RunBatchFile(BatchRun{"echo.bat", "echo.bat", {}, "", Console()}).Status, 0);
     EXPECT_EQ(Transcript(), "$DIR/e?]0;x??f>Echo hi\nhi\n");
 }
 

@@ -256,7 +256,7 @@ TEST_F(JobControlTest, AFailedLaunchStaysOnTheScreenUntilEnter) {
     const std::vector<ShownFailureCase> cases = {
         {"a status", fs::perms::owner_all, "1", "cartgo: gb97.exe ended with status 1"},
         {"not executable", fs::perms::owner_read | fs::perms::owner_write, "0",
-         "cartgo: GB97.Exe could not be started: Permission denied"},
+         "cartgo: gb97.exe could not be started: Permission denied"},
     };
     for (const ShownFailureCase& c : cases) {
         SCOPED_TRACE(c.What);

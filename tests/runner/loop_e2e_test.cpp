@@ -136,6 +136,36 @@ TEST_F(LoopTest, AMissingLoopBatchFileIsWrittenAndTheUserIsToldToStartAgain) {
     EXPECT_EQ(again.WaitForExit(), ExitFinish);
 }
 
+// A loop file that never reaches the menu, which alone would see that it is broken: cartgo says so and
+// starts the menu once, which writes it anew; the next start runs the loop.
+TEST_F(LoopTest, ALoopBatchFileThatNeverStartsTheMenuIsWrittenAnewByTheMenu) {
+    const std::string intact = ReadWholeFile(BuildDirectory / "CARTGO.BAT");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"empty", ""},
+        {"cut short", intact.substr(0, intact.find("Cartsel.Exe"))},
+    };
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        fs::remove_all(bin);
+        CopyPrograms(bin, false);
+        WriteWholeFile(bin / "CARTGO.BAT", text);
+        {
+            TmuxSession session({(bin / "cartgo").string()}, Options());
+            ASSERT_TRUE(session.WaitForText("Now start the Cartavo by executing CARTGO.BAT"))
+                << session.Capture();
+            EXPECT_EQ(session.WaitForExit(), 3);
+            EXPECT_TRUE(session.WaitForText("is tempered with of currupted")) << session.Capture();
+        }
+        EXPECT_EQ(ReadWholeFile(bin / "CARTGO.BAT"), intact);
+        EXPECT_TRUE(Games().empty());
+
+        TmuxSession again({(bin / "cartgo").string()}, Options());
+        ASSERT_TRUE(again.WaitForText(FirstMessage)) << again.Capture();
+        again.SendKeys({"Escape"});
+        EXPECT_EQ(again.WaitForExit(), 2);
+    }
+}
+
 TEST_F(LoopTest, AnInstalledLoopRunsFromAnyCartridgeDirectoryWithoutWritingToThePrefix) {
     const fs::path prefix = dir / "prefix";
     // The build's own programs, as they are shipped.

@@ -11,6 +11,11 @@
 //                 file, and the tag of the program's own file: "<TETRIS>" and "#tag" (see below)
 // RUNNER_PAUSE    when set, every other program shows "stand-in playing" and waits for a signal (at most
 //                 20 s); SIGUSR1 lets it go on as if it had ended by itself
+// RUNNER_WRITES   file whose bytes the menu writes as TmpBatch.Bat in the current directory when it exits
+//                 with 1, as the menu does (a new file put in place), and reports on the descriptor that
+//                 CARTAVO_WRITTEN_FILES_FD names, when it is set
+// RUNNER_AFTER    file that the menu then renames over TmpBatch.Bat, as another loop in the same folder
+//                 or another user would put theirs there before the runner reads it
 //
 // No test starts the stand-ins more than a few dozen times into one log: a start past StartLimit is a
 // loop that does not end (a fault in reading the exit codes, say). It tells so on standard error and in
@@ -23,10 +28,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "host/posix/written_files.h"
 
 namespace {
 
@@ -106,6 +115,18 @@ int StartsInLog(const std::string& log) {
     return starts;
 }
 
+// The launch file written as the menu writes it, and reported to the runner that asked for it.
+void WriteLaunchFile(const std::string& bytesFile) {
+    const std::string bytes = WholeFile(bytesFile);
+    std::ofstream("TmpBatch.Bat.new", std::ios::binary | std::ios::trunc) << bytes;
+    std::rename("TmpBatch.Bat.new", "TmpBatch.Bat");
+    const char* descriptor = std::getenv(WrittenFilesVariable);
+    std::array<char, 4096> current{};
+    if (descriptor == nullptr || getcwd(current.data(), current.size()) == nullptr) return;
+    const std::string record = EncodeWrittenFile(std::string(current.data()) + "/TmpBatch.Bat", bytes);
+    if (write(std::atoi(descriptor), record.data(), record.size()) < 0) std::perror("report");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,7 +152,14 @@ int main(int argc, char** argv) {
         }
     }
     if (FileName(argv[0]) == Environment("RUNNER_MENU", "cartsel")) {
-        return NextCode(Environment("RUNNER_CODES", ""));
+        const int code = NextCode(Environment("RUNNER_CODES", ""));
+        const std::string writes = Environment("RUNNER_WRITES", "");
+        if (code == 1 && !writes.empty()) {
+            WriteLaunchFile(writes);
+            const std::string after = Environment("RUNNER_AFTER", "");
+            if (!after.empty()) std::rename(after.c_str(), "TmpBatch.Bat");
+        }
+        return code;
     }
     if (!Environment("RUNNER_PAUSE", "").empty()) {
         constexpr unsigned PauseLimit = 20;
