@@ -151,8 +151,7 @@ TEST_F(LaunchBatchReading, ValuesWithBlanksAndPercentsReadBackAsWritten) {
     RomDir = "/HOME/ME/GAME %% BOY\\";
     WriteLaunchBatch(1);
     const std::string written = dir_.Read("TmpBatch.Bat");
-    if (written.find('"') == std::string::npos)
-        GTEST_SKIP() << "the launch batch writer puts such values bare: " << written.substr(Head.size());
+    ASSERT_NE(written.find('"'), std::string::npos) << written.substr(Head.size());
     EXPECT_EQ(Read(), (ReadBack{"/HOME/ME/MY EMU/MGBA", "/HOME/ME/GAME %% BOY\\TETRIS.GB"}));
 }
 
