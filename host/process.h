@@ -106,3 +106,11 @@ void WaitForEnter();
 std::string CurrentDirectory();
 // The real path of the running executable; the path it was started by when that cannot be told.
 std::string RunningExecutable(const char* startedAs);
+
+// ---- The runner's configuration file ------------------------------------------------------------------
+
+// The user's own settings file, read as ReadBatchFile reads a batch file, except that a symbolic link is
+// followed (settings are often linked from a folder of their own): what is checked is the file reached.
+// Missing stands for a file that is not there (ENOENT, ENOTDIR); any other failure to open it is
+// Unreadable, so that a file the user meant is never quietly left out.
+BatchFileText ReadConfigurationFile(const std::string& hostPath);

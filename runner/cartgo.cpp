@@ -8,6 +8,7 @@
 #include "host/dos.h"
 #include "host/process.h"
 #include "runner/batch_runner.h"
+#include "runner/configuration.h"
 
 namespace {
 
@@ -16,6 +17,9 @@ constexpr std::string_view LoopBatchName = "CARTGO.BAT";
 constexpr std::string_view LoopBatchTyped = "CARTGO";
 constexpr std::string_view MenuName = "Cartsel.Exe";
 constexpr std::string_view ClearTerminal = "\x1b[H\x1b[2J";
+
+// The menu's exit code after its help, an error screen, or a new CARTGO.BAT.
+constexpr int ErrorScreenStatus = 3;
 
 constexpr std::string_view PressEnter = "Press Enter to return to the menu.";
 
@@ -33,11 +37,22 @@ constexpr std::string_view Usage =
     "  --help           display this help and exit\n"
     "  --version        output version information and exit\n"
     "\n"
+    "Defaults: the words of $XDG_CONFIG_HOME/cartavo/cartgo.conf (~/.config/cartavo/cartgo.conf when\n"
+    "XDG_CONFIG_HOME is unset) are added behind the PARAMETERs typed, so a typed word wins; a configured\n"
+    "word for a parameter that was typed is left out. Words as on a command line, quotes group a word\n"
+    "with blanks, a word beginning with # starts a comment to the end of the line, for example:\n"
+    "  -Emu:/usr/games/mgba   # Debian's mgba-sdl\n"
+    "  -RomDir:\"~/roms/Game Boy\"\n"
+    "Configured words come before a typed word that is no parameter (the menu reads no further), and\n"
+    "those that do not fit into the nine places are left out, with a warning. A file that belongs to\n"
+    "another user, that others may change, or that cannot be read is not used: cartgo ends with 126.\n"
+    "\n"
     "The launch file TmpBatch.Bat is written to the current folder. CARTGO.BAT and TmpBatch.Bat are run\n"
     "only when they belong to you or root and no one else may change them.\n"
     "\n"
     "Exit status: 2 when the menu was left, 3 after its help or an error screen, 255 after a signal,\n"
-    "126 when a batch file was not run, 127 when the menu could not be found; otherwise the menu's own.\n"
+    "126 when a batch file or the configuration file was not used, 127 when the menu could not be found;\n"
+    "otherwise the menu's own.\n"
     "\n"
     "Example: cd ~/roms && cartgo -Emu:/usr/games/mgba\n";
 
@@ -105,6 +120,23 @@ int RunCartgo(const std::string& executable, const std::vector<std::string>& arg
             return 0;
         }
     }
+    const Configuration configuration = ReadConfiguration(ConfigurationFilePath());
+    if (!configuration.Problem.empty()) {
+        WriteStandardError("cartgo: " + configuration.File + " is not used: " + configuration.Problem + "\n");
+        return BatchRefusedStatus;
+    }
+    const MenuWords words = CombineWords(arguments, configuration.Words);
+    if (!words.LeftOut.empty()) {
+        std::string leftOut;
+        for (const std::string& word : words.LeftOut)
+            leftOut += " " + word;
+        WriteStandardError("cartgo: only nine words reach the menu; left out from " + configuration.File + ":" +
+                           leftOut + "\n");
+    }
     StartRunnerSignals();
-    return RunLoop(BatchDirectory(executable), arguments, searchPath);
+    const int status = RunLoop(BatchDirectory(executable), words.Words, searchPath);
+    // The menu's error screen for a missing GB97.Exe tells no way out on this host: cartgo does.
+    if (status == ErrorScreenStatus && DefaultEmulatorWanted(words.Words) && !ExistingHostPath("GB97.Exe"))
+        WriteStandardError(EmulatorHint(configuration.File, EmulatorsOnSearchPath(searchPath)));
+    return status;
 }
