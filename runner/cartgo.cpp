@@ -130,8 +130,8 @@ int RunCartgo(const std::string& executable, const std::vector<std::string>& arg
         std::string leftOut;
         for (const std::string& word : words.LeftOut)
             leftOut += " " + word;
-        WriteStandardError("cartgo: only nine words reach the menu; left out from " + configuration.File + ":" +
-                           leftOut + "\n");
+        WriteStandardError("cartgo: only nine words reach the menu; left out from " + configuration.File +
+                           ":" + leftOut + "\n");
     }
     StartRunnerSignals();
     const int status = RunLoop(BatchDirectory(executable), words.Words, searchPath);

@@ -172,7 +172,8 @@ MenuWords CombineWords(const std::vector<std::string>& typed, const std::vector<
             words.LeftOut.push_back(word);
         }
     }
-    words.Words.insert(words.Words.end(), typed.begin() + static_cast<std::ptrdiff_t>(parameters), typed.end());
+    words.Words.insert(words.Words.end(), typed.begin() + static_cast<std::ptrdiff_t>(parameters),
+                       typed.end());
     return words;
 }
 
@@ -209,12 +210,13 @@ std::string EmulatorHint(const std::string& configurationFile, const std::vector
     const std::string file =
         configurationFile.empty() ? "$XDG_CONFIG_HOME" + std::string(FileBelowConfigHome) : configurationFile;
     std::string hint = "cartgo: no emulator was named, and there is no GB97.Exe in this folder.\n";
-    hint += "Name one for this run:      cartgo -Emu:" + example + "\n";
-    hint += "or for every run, a line in " + file + ":\n";
-    hint += "                            -Emu:" + example + "\n";
+    hint += "Name one for this run:\n    cartgo -Emu:" + example + "\n";
+    hint += "or for every run, as a line of the configuration file " + file + ":\n";
+    hint += "    -Emu:" + example + "\n";
     if (emulators.empty()) {
-        hint += "No emulator that takes a cartridge path (mgba, mgba-qt, sameboy, gambatte_sdl, ...) was found\n"
-                "on PATH; Debian's package mgba-sdl installs /usr/games/mgba.\n";
+        hint +=
+            "No emulator that takes a cartridge path (mgba, mgba-qt, sameboy, gambatte_sdl, ...) was found\n"
+            "on PATH; Debian's package mgba-sdl installs /usr/games/mgba.\n";
     } else {
         hint += "Emulators found on PATH:";
         for (const std::string& emulator : emulators)
