@@ -46,6 +46,6 @@ foreach(page IN LISTS pages)
   compress("${page}")
 endforeach()
 
-set(CARTAVO_DEBIAN_VERSION "${CPACK_DEBIAN_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+set(CARTAVO_DEBIAN_VERSION "${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 configure_file("${CPACK_CARTAVO_CHANGELOG}" "${root}/share/doc/cartavo/changelog.Debian" @ONLY)
 compress("${root}/share/doc/cartavo/changelog.Debian")
