@@ -81,7 +81,7 @@ class ConfigurationTest : public ::testing::Test {
     std::pair<int, std::string> RunWithoutTerminal(const Environment& environment) const {
         std::string command = "cd '" + elsewhere.string() + "' && env -i PATH=/usr/bin:/bin";
         for (const auto& [name, value] : environment)
-            command += " '" + name + "=" + value + "'";
+            command.append(" '").append(name).append("=").append(value).append("'");
         command += " '" + (BuildDirectory / "cartgo").string() + "' </dev/null >/dev/null 2>'" +
                    (dir / "err").string() + "'";
         const int status = std::system(command.c_str());
