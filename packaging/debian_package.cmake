@@ -47,5 +47,7 @@ foreach(page IN LISTS pages)
 endforeach()
 
 set(CARTAVO_DEBIAN_VERSION "${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
-configure_file("${CPACK_CARTAVO_CHANGELOG}" "${root}/share/doc/cartavo/changelog.Debian" @ONLY)
+# Readable by all and written by root only, whatever the umask of the one who builds.
+configure_file("${CPACK_CARTAVO_CHANGELOG}" "${root}/share/doc/cartavo/changelog.Debian" @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 compress("${root}/share/doc/cartavo/changelog.Debian")

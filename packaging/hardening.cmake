@@ -3,9 +3,11 @@
 # dpkg-buildflags where it is installed (it knows the release and the architecture), with the same set
 # written out otherwise. The sanitizer and fuzzer builds keep their own instrumentation instead.
 option(CARTAVO_HARDENING "Build with Debian's hardening flags" ON)
+set(CARTAVO_HARDENED OFF)
 if(NOT CARTAVO_HARDENING OR CARTAVO_SANITIZE OR CARTAVO_FUZZ)
   return()
 endif()
+set(CARTAVO_HARDENED ON)
 
 find_program(CARTAVO_DPKG_BUILDFLAGS dpkg-buildflags)
 set(cartavo_compile_hardening "")

@@ -72,6 +72,14 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// The .deb that cpack wrote into the folder; empty when there is none.
+fs::path BuiltPackage(const fs::path& folder) {
+    std::error_code missing;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, missing))
+        if (entry.path().extension() == ".deb") return entry.path();
+    return {};
+}
+
 class PackageTest : public ::testing::Test {
    protected:
     void SetUp() override {
@@ -80,18 +88,21 @@ class PackageTest : public ::testing::Test {
         if (!Installed("dpkg-shlibdeps"))
             GTEST_SKIP()
                 << "dpkg-shlibdeps is not installed (tools/install-deps.sh package installs dpkg-dev)";
-        std::string build = Quoted(CARTAVO_CPACK);
-        build.append(" -G DEB --config ")
-            .append(Quoted(BuildDirectory / "CPackConfig.cmake"))
-            .append(" -B ")
-            .append(Quoted(dir / "out"))
-            .append(" >")
-            .append(Quoted(dir / "cpack.log"))
-            .append(" 2>&1");
-        ASSERT_EQ(Shell(build), 0) << dir.Read("cpack.log");
-        for (const fs::directory_entry& entry : fs::directory_iterator(dir / "out"))
-            if (entry.path().extension() == ".deb") package = entry.path();
-        ASSERT_FALSE(package.empty()) << dir.Read("cpack.log");
+        package = BuiltPackage(CARTAVO_PACKAGE_DIR);
+        if (package.empty()) {
+            // Run by hand, without ctest's package_build: a package of its own.
+            std::string build = Quoted(CARTAVO_CPACK);
+            build.append(" -G DEB --config ")
+                .append(Quoted(BuildDirectory / "CPackConfig.cmake"))
+                .append(" -B ")
+                .append(Quoted(dir / "out"))
+                .append(" >")
+                .append(Quoted(dir / "cpack.log"))
+                .append(" 2>&1");
+            ASSERT_EQ(Shell(build), 0) << dir.Read("cpack.log");
+            package = BuiltPackage(dir / "out");
+            ASSERT_FALSE(package.empty()) << dir.Read("cpack.log");
+        }
         std::string unpack = "dpkg-deb -x ";
         unpack.append(Quoted(package)).append(" ").append(Quoted(root));
         ASSERT_EQ(Shell(unpack), 0);
@@ -203,6 +214,8 @@ TEST_F(PackageTest, TheDesktopEntryIsValidAndStartsTheCommandInATerminal) {
 
 // Debian's hardening, as lintian and hardening-check look for it in the programs.
 TEST_F(PackageTest, TheProgramsAreHardened) {
+    if (!CARTAVO_HARDENED)
+        GTEST_SKIP() << "built without the hardening flags (a sanitizer build, or CARTAVO_HARDENING off)";
     if (!Installed("readelf")) GTEST_SKIP() << "readelf is not installed";
     for (const char* program : {"cartgo", "cartsel"}) {
         SCOPED_TRACE(program);
