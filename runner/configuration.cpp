@@ -18,6 +18,8 @@ constexpr char ValueMark = ':';
 constexpr std::array<std::string_view, 7> KnownEmulators = {
     "mgba", "mgba-qt", "sameboy", "gambatte_sdl", "gambatte_qt", "visualboyadvance-m", "mednafen"};
 constexpr std::string_view ExampleEmulator = "/usr/games/mgba";
+// Where Debian puts them, which a root shell's or a desktop session's PATH may leave out.
+constexpr std::string_view GamesFolders = "/usr/local/games:/usr/games";
 
 constexpr std::array<std::string_view, 4> HelpSwitches = {"/?", "-?", "/H", "-H"};
 
@@ -199,7 +201,9 @@ bool DefaultEmulatorWanted(const std::vector<std::string>& words) {
 std::vector<std::string> EmulatorsOnSearchPath(const std::string& searchPath) {
     std::vector<std::string> found;
     for (std::string_view name : KnownEmulators) {
-        const FoundProgram program = FindProgram(name, SearchPlaces{"", searchPath});
+        const std::string places =
+            searchPath.empty() ? std::string(GamesFolders) : searchPath + ":" + std::string(GamesFolders);
+        const FoundProgram program = FindProgram(name, SearchPlaces{"", places});
         if (program.HostPath) found.push_back(*program.HostPath);
     }
     return found;
@@ -218,7 +222,7 @@ std::string EmulatorHint(const std::string& configurationFile, const std::vector
             "No emulator that takes a cartridge path (mgba, mgba-qt, sameboy, gambatte_sdl, ...) was found\n"
             "on PATH; Debian's package mgba-sdl installs /usr/games/mgba.\n";
     } else {
-        hint += "Emulators found on PATH:";
+        hint += "Emulators found:";
         for (const std::string& emulator : emulators)
             hint += " " + Quoted(emulator);
         hint += "\n";

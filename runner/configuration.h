@@ -44,7 +44,8 @@ MenuWords CombineWords(const std::vector<std::string>& typed, const std::vector<
 // -CreateBatch, and no -Emu: the menu would read.
 bool DefaultEmulatorWanted(const std::vector<std::string>& words);
 
-// The programs, known to take a cartridge path as their one argument, that the search path holds.
+// The programs, known to take a cartridge path as their one argument, that the search path holds, or
+// /usr/local/games or /usr/games.
 std::vector<std::string> EmulatorsOnSearchPath(const std::string& searchPath);
 
 // What cartgo says after the menu's error screen for a missing default emulator: how to name one, on

@@ -153,7 +153,7 @@ TEST_F(ConfigurationTest, WithoutAnEmulatorTheErrorScreenIsFollowedByHowToNameOn
     options.Environment = environment;
     TmuxSession session({(BuildDirectory / "cartgo").string()}, options);
     EXPECT_EQ(session.WaitForExit(), 3) << session.Capture();
-    ASSERT_TRUE(session.WaitForText("Emulators found on PATH:")) << session.Capture();
+    ASSERT_TRUE(session.WaitForText("Emulators found:")) << session.Capture();
     const std::string screen = session.Capture();
     const std::size_t error = screen.find(MissingEmulator);
     const std::size_t hint =

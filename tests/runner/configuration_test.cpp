@@ -146,7 +146,7 @@ TEST(ConfigurationWordsTest, TheHintNamesTheFileAndTheEmulatorsFound) {
               "    cartgo -Emu:/usr/games/mgba\n"
               "or for every run, as a line of the configuration file /home/me/.config/cartavo/cartgo.conf:\n"
               "    -Emu:/usr/games/mgba\n"
-              "Emulators found on PATH: /usr/games/mgba \"/opt/my emu/sameboy\"\n");
+              "Emulators found: /usr/games/mgba \"/opt/my emu/sameboy\"\n");
     const std::string none = EmulatorHint("", {});
     EXPECT_NE(none.find("configuration file $XDG_CONFIG_HOME/cartavo/cartgo.conf:"), std::string::npos)
         << none;
