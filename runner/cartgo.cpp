@@ -22,6 +22,8 @@ constexpr std::string_view ClearTerminal = "\x1b[H\x1b[2J";
 constexpr int ErrorScreenStatus = 3;
 
 constexpr std::string_view PressEnter = "Press Enter to return to the menu.";
+constexpr std::string_view HoldOption = "--hold";
+constexpr std::string_view CloseWindow = "Press Enter to close this window.";
 
 constexpr std::string_view Usage =
     "Usage: cartgo [PARAMETER]...\n"
@@ -34,6 +36,8 @@ constexpr std::string_view Usage =
     "  -RomDir:FOLDER   the folder of the cartridges (default: the current folder)\n"
     "  -CreateBatch     write CARTGO.BAT anew beside the menu, then stop\n"
     "  /?, -?, /H, -H   the menu's help screen (as the first word)\n"
+    "  --hold           after an error or the help screen, wait for Enter before ending\n"
+    "                   (for a terminal window opened for cartgo alone)\n"
     "  --help           display this help and exit\n"
     "  --version        output version information and exit\n"
     "\n"
@@ -110,18 +114,11 @@ int RunLoop(const std::string& programDirectory, const std::vector<std::string>&
     return ProgramNotFoundStatus;
 }
 
-int RunCartgo(const std::string& executable, const std::vector<std::string>& arguments,
-              const std::string& searchPath) {
-    for (const std::string& argument : arguments) {
-        if (argument == "--help") {
-            WriteStandardOutput(Usage);
-            return 0;
-        }
-        if (argument == "--version") {
-            WriteStandardOutput(Version);
-            return 0;
-        }
-    }
+namespace {
+
+// The loop with the configured words behind the typed ones, and what cartgo adds to the menu's screens.
+int RunWithDefaults(const std::string& executable, const std::vector<std::string>& arguments,
+                    const std::string& searchPath) {
     const Configuration configuration = ReadConfiguration(ConfigurationFilePath());
     if (!configuration.Problem.empty()) {
         WriteStandardError("cartgo: " + configuration.File + " is not used: " + configuration.Problem + "\n");
@@ -140,5 +137,36 @@ int RunCartgo(const std::string& executable, const std::vector<std::string>& arg
     // The menu's error screen for a missing GB97.Exe tells no way out on this host: cartgo does.
     if (status == ErrorScreenStatus && DefaultEmulatorWanted(words.Words) && !ExistingHostPath("GB97.Exe"))
         WriteStandardError(EmulatorHint(configuration.File, EmulatorsOnSearchPath(searchPath)));
+    return status;
+}
+
+}  // namespace
+
+int RunCartgo(const std::string& executable, const std::vector<std::string>& arguments,
+              const std::string& searchPath) {
+    std::vector<std::string> words;
+    bool hold = false;
+    for (const std::string& argument : arguments) {
+        if (argument == "--help") {
+            WriteStandardOutput(Usage);
+            return 0;
+        }
+        if (argument == "--version") {
+            WriteStandardOutput(Version);
+            return 0;
+        }
+        if (argument == HoldOption) {
+            hold = true;
+        } else {
+            words.push_back(argument);
+        }
+    }
+    const int status = RunWithDefaults(executable, words, searchPath);
+    // A terminal window opened for cartgo alone (the desktop entry) would close on the last screen.
+    if (hold && status >= ErrorScreenStatus && status != RunnerSignalledStatus && !RunnerEndRequested() &&
+        StandardInputIsTerminal()) {
+        WriteStandardError(CloseWindow);
+        WaitForEnter();
+    }
     return status;
 }

@@ -201,7 +201,7 @@ TEST_F(PackageTest, TheDesktopEntryIsValidAndStartsTheCommandInATerminal) {
     ASSERT_TRUE(fs::is_regular_file(entry));
     const std::string text = ReadWholeFile(entry);
     EXPECT_NE(text.find("\nTerminal=true\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nExec=cartgo\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nExec=cartgo --hold\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nCategories=Game;"), std::string::npos) << text;
     EXPECT_NE(text.find("\nIcon=cartavo\n"), std::string::npos) << text;
     EXPECT_TRUE(fs::is_regular_file(root / "usr/share/icons/hicolor/scalable/apps/cartavo.svg"));

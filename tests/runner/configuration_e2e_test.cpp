@@ -127,8 +127,12 @@ TEST_F(ConfigurationTest, TheConfiguredEmulatorAndFolderAreUsedWithoutTypingThem
 TEST_F(ConfigurationTest, ATypedEmulatorWinsOverTheConfiguredOne) {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
     dir.Write("home/.config/cartavo/cartgo.conf", configuration);
-    const std::string line =
+    std::string line =
         PlayOnce({"-Emu:" + (dir / "my emus" / "typed").string()}, UserEnvironment(std::nullopt), elsewhere);
+    EXPECT_NE(line.find("<TETRIS> #typed"), std::string::npos) << line;
+    // cartgo's own --hold is not the menu's (which would stop reading at it), and Esc ends without a wait.
+    line = PlayOnce({"--hold", "-Emu:" + (dir / "my emus" / "typed").string()}, UserEnvironment(std::nullopt),
+                    elsewhere);
     EXPECT_NE(line.find("<TETRIS> #typed"), std::string::npos) << line;
 }
 
@@ -168,6 +172,13 @@ TEST_F(ConfigurationTest, WithoutAnEmulatorTheErrorScreenIsFollowedByHowToNameOn
     EXPECT_NE(unwrapped.find("configuration file " + (home / ".config/cartavo/cartgo.conf").string() + ":"),
               std::string::npos)
         << screen;
+
+    // With --hold, as the desktop entry starts it, the terminal window stays until Enter.
+    TmuxSession held({(BuildDirectory / "cartgo").string(), "--hold"}, options);
+    ASSERT_TRUE(held.WaitForText("Press Enter to close this window.")) << held.Capture();
+    EXPECT_NE(held.Capture().find("cartgo: no emulator was named"), std::string::npos) << held.Capture();
+    held.TypeAhead({"Enter"});
+    EXPECT_EQ(held.WaitForExit(), 3) << held.Capture();
 
     // A named emulator that is missing has a screen of its own, which says what to fix.
     TmuxSession named({(BuildDirectory / "cartgo").string(), "-Emu:/nowhere/mgba"}, options);
