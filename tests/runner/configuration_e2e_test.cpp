@@ -78,12 +78,16 @@ class ConfigurationTest : public ::testing::Test {
     }
 
     // cartgo started without a terminal: its exit status, and what it wrote to standard error.
-    std::pair<int, std::string> RunWithoutTerminal(const Environment& environment) const {
+    std::pair<int, std::string> RunWithoutTerminal(const Environment& environment,
+                                                   const std::vector<std::string>& typed = {},
+                                                   const fs::path& cartgo = BuildDirectory / "cartgo") const {
         std::string command = "cd '" + elsewhere.string() + "' && env -i PATH=/usr/bin:/bin";
         for (const auto& [name, value] : environment)
             command.append(" '").append(name).append("=").append(value).append("'");
-        command += " '" + (BuildDirectory / "cartgo").string() + "' </dev/null >/dev/null 2>'" +
-                   (dir / "err").string() + "'";
+        command.append(" '").append(cartgo.string()).append("'");
+        for (const std::string& word : typed)
+            command.append(" '").append(word).append("'");
+        command.append(" </dev/null >/dev/null 2>'").append((dir / "err").string()).append("'");
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.Read("err")};
     }
@@ -239,17 +243,43 @@ TEST_F(ConfigurationTest, AFileOthersMayHaveWrittenIsNotUsed) {
     }
 }
 
-TEST_F(ConfigurationTest, ConfiguredWordsBeyondTheNinePlacesAreLeftOutWithAWarning) {
-    dir.Write("home/.config/cartavo/cartgo.conf", "-Emu:mgba -RomDir:/roms\n");
-    std::string command =
-        "cd '" + elsewhere.string() + "' && env -i PATH=/usr/bin:/bin 'HOME=" + home.string() + "' '" +
-        (BuildDirectory / "cartgo").string() + "' -1 -2 -3 -4 -5 -6 -7 -8 </dev/null >/dev/null 2>'" +
-        (dir / "err").string() + "'";
-    ASSERT_NE(std::system(command.c_str()), -1);
-    EXPECT_NE(dir.Read("err").find("cartgo: only nine words reach the menu; left out from " +
-                                   (home / ".config/cartavo/cartgo.conf").string() + ": -RomDir:/roms\n"),
-              std::string::npos)
-        << dir.Read("err");
+// The words the menu is given, as a stand-in menu beside a copy of cartgo and its loop file records them.
+TEST_F(ConfigurationTest, TheMenuGetsTheTypedParametersThenTheConfiguredWordsUpToNine) {
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(BuildDirectory / "cartgo", bin / "cartgo");
+    fs::copy_file(BuildDirectory / "CARTGO.BAT", bin / "CARTGO.BAT");
+    fs::copy_file(StandIn, bin / "cartsel");
+    const fs::path file = home / ".config/cartavo/cartgo.conf";
+    dir.Write(file.string(), "-Emu:mgba -RomDir:/roms\n");
+    struct Case {
+        const char* What;
+        std::vector<std::string> Typed;
+        std::string Menu;
+        std::string Warning;
+    };
+    const std::vector<Case> cases = {
+        {"nothing typed", {}, " [-Emu:mgba] [-RomDir:/roms]", ""},
+        {"a typed parameter in another spelling", {"/emu:typed"}, " [/emu:typed] [-RomDir:/roms]", ""},
+        {"before a typed word that is no parameter",
+         {"-X", "stray", "-Emu:late"},
+         " [-X] [-Emu:mgba] [-RomDir:/roms] [stray] [-Emu:late]",
+         ""},
+        {"eight typed",
+         {"-1", "-2", "-3", "-4", "-5", "-6", "-7", "-8"},
+         " [-1] [-2] [-3] [-4] [-5] [-6] [-7] [-8] [-Emu:mgba]",
+         "cartgo: only nine words reach the menu; left out from " + file.string() + ": -RomDir:/roms\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const auto [status, errors] =
+            RunWithoutTerminal(UserEnvironment(std::nullopt), c.Typed, bin / "cartgo");
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(errors, c.Warning);
+        EXPECT_EQ(dir.Exists("log") ? dir.Read("log") : "",
+                  "run " + (bin / "cartsel").string() + c.Menu + "\n");
+        fs::remove(dir / "log");
+    }
 }
 
 }  // namespace
