@@ -171,8 +171,9 @@ TEST_F(PackageTest, DependsNamesEachLibraryWithAVersionAndTheDescriptionFitsEigh
             rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         // The sanitizer build's runtimes come without version information; no such package is given out.
         const bool sanitizerRuntime = item.rfind("libasan", 0) == 0 || item.rfind("libubsan", 0) == 0;
-        if (!(CARTAVO_SANITIZED && sanitizerRuntime))
+        if (!(CARTAVO_SANITIZED && sanitizerRuntime)) {
             EXPECT_TRUE(std::regex_match(item, versioned)) << item << " in " << depends;
+        }
         if (comma == std::string::npos) break;
         start = comma + 2;
     }
