@@ -147,3 +147,18 @@ void WaitForEnter();
 std::string CurrentDirectory();
 // The real path of the running executable; the path it was started by when that cannot be told.
 std::string RunningExecutable(const char* startedAs);
+
+// ---- The runner's configuration file ------------------------------------------------------------------
+
+struct ConfigurationText {
+    BatchFileProblem Problem = BatchFileProblem::None;
+    std::string Bytes;   // the whole file when Problem is None
+    std::string Reason;  // the host's words for Missing and Unreadable
+    unsigned Owner = 0;  // user id of the file's owner, when it was opened
+    unsigned Mode = 0;   // its permission bits, when it was opened
+};
+// The user's own settings file, judged as OpenBatchFile judges a batch file, except that a symbolic link
+// is followed (settings are often linked from a folder of their own): what is checked is the file reached.
+// Missing stands for a file that is not there (ENOENT, ENOTDIR); any other failure to open it is
+// Unreadable, so that a file the user meant is never quietly left out.
+ConfigurationText ReadConfigurationFile(const std::string& hostPath);

@@ -8,6 +8,7 @@
 #include "common/printable.h"
 #include "host/process.h"
 #include "runner/batch_runner.h"
+#include "runner/configuration.h"
 
 namespace {
 
@@ -16,7 +17,12 @@ constexpr std::string_view LoopBatchName = "CARTGO.BAT";
 constexpr std::string_view LoopBatchTyped = "CARTGO";
 constexpr std::string_view MenuName = "Cartsel.Exe";
 
+// The menu's exit code after its help, an error screen, or a new CARTGO.BAT.
+constexpr int ErrorScreenStatus = 3;
+
 constexpr std::string_view PressEnter = "Press Enter to return to the menu.";
+constexpr std::string_view HoldOption = "--hold";
+constexpr std::string_view CloseWindow = "Press Enter to close this window.";
 
 constexpr std::string_view Usage =
     "Usage: cartgo [PARAMETER]...\n"
@@ -30,16 +36,30 @@ constexpr std::string_view Usage =
     "  -CreateBatch     write CARTGO.BAT anew beside the menu, then stop\n"
     "  -Resume          start on the cartridge played last (typed or in cartgo.conf)\n"
     "  /?, -?, /H, -H   the menu's help screen (as the first word)\n"
+    "  --hold           after an error or the help screen, wait for Enter before ending\n"
+    "                   (for a terminal window opened for cartgo alone)\n"
     "  --help           display this help and exit\n"
     "  --version        output version information and exit\n"
+    "\n"
+    "Defaults: cartgo adds the words of ~/.config/cartavo/cartgo.conf\n"
+    "($XDG_CONFIG_HOME/cartavo/cartgo.conf when XDG_CONFIG_HOME is set) behind the\n"
+    "PARAMETERs typed, so a typed word wins; a configured word for a parameter that\n"
+    "was typed is left out. Words as on a command line: quotes group a word with\n"
+    "blanks, and a word beginning with # starts a comment to the end of the line:\n"
+    "  -Emu:/usr/games/mgba   # Debian's mgba-sdl\n"
+    "  -RomDir:\"~/roms/Game Boy\"\n"
+    "Configured words come before a typed word that is no parameter (the menu reads\n"
+    "no further); those that do not fit into the nine places are left out, with a\n"
+    "warning. A file of another user's, one that others may change, or one that\n"
+    "cannot be read is not used: cartgo ends with 126.\n"
     "\n"
     "The launch file TmpBatch.Bat is written to the current folder. CARTGO.BAT and TmpBatch.Bat are run\n"
     "only when they belong to you or root and no one else may change them; TmpBatch.Bat also when it\n"
     "is just as the menu of this loop wrote it (on a FAT card anyone may change any file).\n"
     "\n"
     "Exit status: 2 when the menu was left, 3 after its help or an error screen, 255 after a signal,\n"
-    "125 when the menu could not be started, 126 when a batch file was not run, 127 when the menu could\n"
-    "not be found; otherwise the menu's own.\n"
+    "125 when the menu could not be started, 126 when a batch file or the configuration file was not\n"
+    "used, 127 when the menu could not be found; otherwise the menu's own.\n"
     "\n"
     "Example: cd ~/roms && cartgo -Emu:/usr/games/mgba\n";
 
@@ -98,8 +118,38 @@ int RunLoop(const std::string& programDirectory, const std::vector<std::string>&
     return ProgramNotFoundStatus;
 }
 
+namespace {
+
+// The loop with the configured words behind the typed ones, and what cartgo adds to the menu's screens.
+int RunWithDefaults(const std::string& executable, const std::vector<std::string>& arguments,
+                    const std::string& searchPath) {
+    const Configuration configuration = ReadConfiguration(ConfigurationFilePath());
+    if (!configuration.Problem.empty()) {
+        WriteStandardError("cartgo: " + configuration.File + " is not used: " + configuration.Problem + "\n");
+        return BatchRefusedStatus;
+    }
+    const MenuWords words = CombineWords(arguments, configuration.Words);
+    if (!words.LeftOut.empty()) {
+        std::string leftOut;
+        for (const std::string& word : words.LeftOut)
+            leftOut += " " + word;
+        WriteStandardError("cartgo: only nine words reach the menu; left out from " + configuration.File +
+                           ":" + leftOut + "\n");
+    }
+    StartRunnerSignals();
+    const int status = RunLoop(BatchDirectory(executable), words.Words, searchPath);
+    // The menu's error screen for a missing GB97.Exe tells no way out on this host: cartgo does.
+    if (status == ErrorScreenStatus && DefaultEmulatorWanted(words.Words) && !ExistingHostPath("GB97.Exe"))
+        WriteStandardError(EmulatorHint(configuration.File, EmulatorsOnSearchPath(searchPath)));
+    return status;
+}
+
+}  // namespace
+
 int RunCartgo(const std::string& executable, const std::vector<std::string>& arguments,
               const std::string& searchPath) {
+    std::vector<std::string> words;
+    bool hold = false;
     for (const std::string& argument : arguments) {
         if (argument == "--help") {
             WriteStandardOutput(Usage);
@@ -109,7 +159,18 @@ int RunCartgo(const std::string& executable, const std::vector<std::string>& arg
             WriteStandardOutput(Version);
             return 0;
         }
+        if (argument == HoldOption) {
+            hold = true;
+        } else {
+            words.push_back(argument);
+        }
     }
-    StartRunnerSignals();
-    return RunLoop(BatchDirectory(executable), arguments, searchPath);
+    const int status = RunWithDefaults(executable, words, searchPath);
+    // A terminal window opened for cartgo alone (the desktop entry) would close on the last screen.
+    if (hold && status >= ErrorScreenStatus && status != RunnerSignalledStatus && !RunnerEndRequested() &&
+        StandardInputIsTerminal()) {
+        WriteStandardError(CloseWindow);
+        WaitForEnter();
+    }
+    return status;
 }

@@ -67,5 +67,7 @@ fi
 cmake -S "$top" -B "$top/build" >/dev/null
 cmake --build "$top/build" -j "$(nproc)" --target cartsel cartgo loop_batch_file make-demo demo-emulator
 "$top/build/tools/make-demo" "$demo"
+# Typed words win over the user's configuration file: the demo's folder and emulator are named.
+[ ${#emu_words[@]} -gt 0 ] || emu_words=("-Emu:$demo/GB97.Exe")
 cd "$demo"
-exec "$top/build/cartgo" "${emu_words[@]}"
+exec "$top/build/cartgo" "${emu_words[@]}" "-RomDir:$demo"

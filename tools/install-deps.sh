@@ -11,11 +11,14 @@
 #                                    a FAT image mounted through FUSE (those tests skip without
 #                                    /dev/fuse)
 #   tools/install-deps.sh fuzz       demo and clang with its sanitizer and fuzzer runtime
+#   tools/install-deps.sh package    what `cpack -G DEB` and the package tests need: dpkg-dev (for
+#                                    dpkg-shlibdeps and dpkg-buildflags), lintian, desktop-file-utils
 #   tools/install-deps.sh emulator   a real emulator and a virtual display, for the test that starts one
 #                                    (mgba-sdl, xvfb: 137 MB to download, 470 MB installed on a minimal
 #                                    Debian 13; tools/test.sh leaves it out and that test is skipped)
 #
-# It uses apt-get, through sudo when not run as root. Nothing here needs git.
+# It uses apt-get, through sudo when not run as root; without either it prints the commands that root
+# must run and ends with 1. Nothing here needs git.
 set -euo pipefail
 
 usage() { sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"; }
@@ -24,6 +27,7 @@ demo=(g++ cmake make pkg-config libncurses-dev)
 test=(libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev tmux clang-format clang-tidy ncurses-term groff-base python3 util-linux python3-fusepy fuse3 dosfstools fusefat)
 fuzz=(clang)
 emulator=(mgba-sdl xvfb)
+package=(dpkg-dev lintian desktop-file-utils)
 
 needs=("$@")
 [ ${#needs[@]} -gt 0 ] || needs=(demo)
@@ -34,12 +38,13 @@ for need in "${needs[@]}"; do
         test) packages+=("${demo[@]}" "${test[@]}") ;;
         fuzz) packages+=("${demo[@]}" "${fuzz[@]}") ;;
         emulator) packages+=("${emulator[@]}") ;;
+        package) packages+=("${package[@]}") ;;
         -h | --help)
             usage
             exit 0
             ;;
         *)
-            echo "install-deps.sh: unknown need '$need' (demo, test, fuzz or emulator)" >&2
+            echo "install-deps.sh: unknown need '$need' (demo, test, fuzz, emulator or package)" >&2
             exit 2
             ;;
     esac
@@ -47,15 +52,25 @@ done
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
+can_install() { [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null; }
+
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
         "$@"
-    elif command -v sudo >/dev/null; then
-        sudo "$@"
     else
-        echo "install-deps.sh: not root and no sudo: run as root: $*" >&2
-        exit 1
+        sudo "$@"
     fi
+}
+
+# Neither root nor sudo: what root must run, whole, so that it can be copied as it stands.
+tell_root() {
+    {
+        echo "install-deps.sh: not root and no sudo; as root, run:"
+        echo "    apt-get update"
+        echo "    apt-get install --no-install-recommends $*"
+        echo "then run this script again."
+    } >&2
+    exit 1
 }
 
 updated=
@@ -71,6 +86,7 @@ install() {
         installed "$package" || missing+=("$package")
     done
     [ ${#missing[@]} -gt 0 ] || return 0
+    can_install || tell_root "${missing[@]}"
     echo "Installing: ${missing[*]}"
     update
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
@@ -87,7 +103,7 @@ if [[ " ${packages[*]} " == *" clang "* ]]; then
     runtime=libclang-rt-${version#llvm-}-dev
     known() { [ -n "$(apt-cache showpkg "$1" 2>/dev/null | sed -n '/^Versions:/{n;p}')" ]; }
     if ! installed "$runtime"; then
-        known "$runtime" || update
+        known "$runtime" || { can_install || tell_root "$runtime"; update; }
         if known "$runtime"; then install "$runtime"; fi
     fi
 fi

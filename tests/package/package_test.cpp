@@ -1,6 +1,6 @@
 // The Debian package from `cpack -G DEB`, unpacked into a folder of its own with dpkg-deb and run from
-// there on a demo folder, as a user would after installing it; and its manual pages, which must format
-// without a warning.
+// there on a demo folder, as a user would after installing it; what Debian's tools say of it (apt's
+// Depends, lintian, desktop-file-validate); and its manual pages, which must format without a warning.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,25 +64,55 @@ std::string Upper(std::string text) {
     return text;
 }
 
+// The lines of a text.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The .deb that cpack wrote into the folder; empty when there is none.
+fs::path BuiltPackage(const fs::path& folder) {
+    std::error_code missing;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, missing))
+        if (entry.path().extension() == ".deb") return entry.path();
+    return {};
+}
+
 class PackageTest : public ::testing::Test {
    protected:
     void SetUp() override {
         if (!Installed("dpkg-deb")) GTEST_SKIP() << "dpkg-deb is not installed: no Debian package to test";
-        std::string build = Quoted(CARTAVO_CPACK);
-        build.append(" -G DEB --config ")
-            .append(Quoted(BuildDirectory / "CPackConfig.cmake"))
-            .append(" -B ")
-            .append(Quoted(dir / "out"))
-            .append(" >")
-            .append(Quoted(dir / "cpack.log"))
-            .append(" 2>&1");
-        ASSERT_EQ(Shell(build), 0) << dir.Read("cpack.log");
-        for (const fs::directory_entry& entry : fs::directory_iterator(dir / "out"))
-            if (entry.path().extension() == ".deb") package = entry.path();
-        ASSERT_FALSE(package.empty()) << dir.Read("cpack.log");
+        // Without it cpack refuses to make the package (its Depends would have no versions).
+        if (!Installed("dpkg-shlibdeps"))
+            GTEST_SKIP()
+                << "dpkg-shlibdeps is not installed (tools/install-deps.sh package installs dpkg-dev)";
+        package = BuiltPackage(CARTAVO_PACKAGE_DIR);
+        if (package.empty()) {
+            // Run by hand, without ctest's package_build: a package of its own.
+            std::string build = Quoted(CARTAVO_CPACK);
+            build.append(" -G DEB --config ")
+                .append(Quoted(BuildDirectory / "CPackConfig.cmake"))
+                .append(" -B ")
+                .append(Quoted(dir / "out"))
+                .append(" >")
+                .append(Quoted(dir / "cpack.log"))
+                .append(" 2>&1");
+            ASSERT_EQ(Shell(build), 0) << dir.Read("cpack.log");
+            package = BuiltPackage(dir / "out");
+            ASSERT_FALSE(package.empty()) << dir.Read("cpack.log");
+        }
         std::string unpack = "dpkg-deb -x ";
         unpack.append(Quoted(package)).append(" ").append(Quoted(root));
         ASSERT_EQ(Shell(unpack), 0);
+    }
+
+    // What a shell command wrote to its standard output, and its exit status.
+    std::pair<int, std::string> Output(const std::string& command) const {
+        const int status = Shell(command + " >" + Quoted(dir / "output") + " 2>&1");
+        return {status, dir.Read("output")};
     }
 
     std::string Field(const char* name) const {
@@ -94,25 +126,119 @@ class PackageTest : public ::testing::Test {
     fs::path package;
 };
 
-TEST_F(PackageTest, HoldsTheProgramsBesideTheirLoopFileWithCartgoOnPath) {
+TEST_F(PackageTest, HoldsTheProgramsBesideTheirLoopFileWithCartgoAmongTheGames) {
     EXPECT_EQ(Field("Package"), "cartavo\n");
-    EXPECT_EQ(Field("Version"), CARTAVO_VERSION "\n");
+    EXPECT_EQ(Field("Version"), CARTAVO_VERSION "-1\n");
+    EXPECT_EQ(Field("Section"), "games\n");
     const fs::path programs = root / "usr/lib/cartavo";
     EXPECT_EQ(SortedNames(programs), (std::vector<std::string>{"CARTGO.BAT", "cartgo", "cartsel"}));
     // The loop file the build wrote, so that the menu's CRC-32 check passes.
     EXPECT_EQ(ReadWholeFile(programs / "CARTGO.BAT"), ReadWholeFile(BuildDirectory / "CARTGO.BAT"));
-    EXPECT_EQ(SortedNames(root / "usr/bin"), std::vector<std::string>{"cartgo"});
-    ASSERT_TRUE(fs::is_symlink(root / "usr/bin/cartgo"));
-    EXPECT_EQ(fs::read_symlink(root / "usr/bin/cartgo"), "../lib/cartavo/cartgo");
+    EXPECT_FALSE(fs::exists(root / "usr/bin"));
+    EXPECT_EQ(SortedNames(root / "usr/games"), std::vector<std::string>{"cartgo"});
+    ASSERT_TRUE(fs::is_symlink(root / "usr/games/cartgo"));
+    EXPECT_EQ(fs::read_symlink(root / "usr/games/cartgo"), "../lib/cartavo/cartgo");
+    // Compressed as Debian wants them: no name and no time stamp in the gzip header.
     for (const char* page : ManualPages) {
         SCOPED_TRACE(page);
-        EXPECT_EQ(ReadWholeFile(root / "usr/share/man/man1" / page), ReadWholeFile(ManualDirectory / page));
+        const fs::path compressed = root / "usr/share/man/man1" / (std::string(page) + ".gz");
+        const auto [status, text] = Output("gzip -dc " + Quoted(compressed));
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(text, ReadWholeFile(ManualDirectory / page));
+        const std::string header = ReadWholeFile(compressed).substr(0, 8);
+        ASSERT_EQ(header.size(), 8U);
+        EXPECT_EQ(header[3] & 0x08, 0) << "a file name in the gzip header";
+        EXPECT_EQ(header.substr(4, 4), std::string(4, '\0')) << "a time stamp in the gzip header";
     }
     EXPECT_TRUE(fs::is_regular_file(root / "usr/share/doc/cartavo/copyright"));
     // The shipped menu reads no test hook from the environment: the key-wait notice is the tests' own.
     for (const char* program : {"cartsel", "cartgo"}) {
         SCOPED_TRACE(program);
         EXPECT_EQ(ReadWholeFile(programs / program).find("CARTAVO_KEY_NOTICE"), std::string::npos);
+    }
+    const auto [status, changelog] =
+        Output("gzip -dc " + Quoted(root / "usr/share/doc/cartavo/changelog.Debian.gz"));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(changelog.rfind("cartavo (" CARTAVO_VERSION "-1) ", 0), 0U) << changelog;
+}
+
+// Each library with the lowest version that has what the programs use, so that apt refuses the package on
+// a release whose libraries are too old, instead of installing a program that cannot start.
+TEST_F(PackageTest, DependsNamesEachLibraryWithAVersionAndTheDescriptionFitsEightyColumns) {
+    const std::string depends = Field("Depends");
+    EXPECT_NE(depends.find("libc6 (>= "), std::string::npos) << depends;
+    EXPECT_NE(depends.find("libstdc++6 (>= "), std::string::npos) << depends;
+    EXPECT_NE(depends.find("libncursesw6 (>= "), std::string::npos) << depends;
+    std::string rest = depends.substr(0, depends.find_last_not_of('\n') + 1);
+    const std::regex versioned(R"(^[a-z0-9.+-]+ \((>=|=) [0-9][^)]*\)$)");
+    for (std::size_t start = 0; start <= rest.size();) {
+        const std::size_t comma = rest.find(", ", start);
+        const std::string item =
+            rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        // The sanitizer build's runtimes come without version information; no such package is given out.
+        const bool sanitizerRuntime = item.rfind("libasan", 0) == 0 || item.rfind("libubsan", 0) == 0;
+        if (!(CARTAVO_SANITIZED && sanitizerRuntime)) {
+            EXPECT_TRUE(std::regex_match(item, versioned)) << item << " in " << depends;
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 2;
+    }
+
+    // The description within 80 columns, the summary not repeated as its first line.
+    const std::string description = Field("Description");
+    ASSERT_FALSE(description.empty());
+    const std::vector<std::string> lines = Lines(description);
+    ASSERT_GT(lines.size(), 1U) << description;
+    EXPECT_NE(lines[1], " " + lines[0]) << "the summary again as the first line";
+    for (const std::string& line : lines)
+        EXPECT_LE(line.size(), 80U) << line;
+}
+
+// Debian's checker, with its default profile: no error and no warning. The spelling of the fixed screen
+// texts, which are the PC program's own ("allready", "currupted"), is information only and stays.
+TEST_F(PackageTest, LintianFindsNoErrorAndNoWarning) {
+    if (!Installed("lintian")) GTEST_SKIP() << "lintian is not installed (tools/install-deps.sh package)";
+    const auto [status, report] = Output("lintian " + Quoted(package));
+    for (const std::string& line : Lines(report)) {
+        EXPECT_NE(line.rfind("E: ", 0), 0U) << line;
+        EXPECT_NE(line.rfind("W: ", 0), 0U) << line;
+    }
+    EXPECT_EQ(status, 0) << report;
+}
+
+TEST_F(PackageTest, TheDesktopEntryIsValidAndStartsTheCommandInATerminal) {
+    const fs::path entry = root / "usr/share/applications/cartavo.desktop";
+    ASSERT_TRUE(fs::is_regular_file(entry));
+    const std::string text = ReadWholeFile(entry);
+    EXPECT_NE(text.find("\nTerminal=true\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nExec=cartgo --hold\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nCategories=Game;"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nIcon=cartavo\n"), std::string::npos) << text;
+    EXPECT_TRUE(fs::is_regular_file(root / "usr/share/icons/hicolor/scalable/apps/cartavo.svg"));
+    if (!Installed("desktop-file-validate"))
+        GTEST_SKIP() << "desktop-file-validate is not installed (tools/install-deps.sh package)";
+    const auto [status, report] = Output("desktop-file-validate " + Quoted(entry));
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_EQ(report, "");
+}
+
+// Debian's hardening, as lintian and hardening-check look for it in the programs.
+TEST_F(PackageTest, TheProgramsAreHardened) {
+    if (!CARTAVO_HARDENED)
+        GTEST_SKIP() << "built without the hardening flags (a sanitizer build, or CARTAVO_HARDENING off)";
+    if (!Installed("readelf")) GTEST_SKIP() << "readelf is not installed";
+    for (const char* program : {"cartgo", "cartsel"}) {
+        SCOPED_TRACE(program);
+        const fs::path file = root / "usr/lib/cartavo" / program;
+        const auto [headerStatus, header] = Output("readelf -h " + Quoted(file));
+        EXPECT_NE(header.find("DYN ("), std::string::npos) << "not position-independent:\n" << header;
+        const auto [dynamicStatus, dynamic] = Output("readelf -dW " + Quoted(file));
+        EXPECT_NE(dynamic.find("BIND_NOW"), std::string::npos) << dynamic;
+        const auto [segmentStatus, segments] = Output("readelf -lW " + Quoted(file));
+        EXPECT_NE(segments.find("GNU_RELRO"), std::string::npos) << segments;
+        const auto [symbolStatus, symbols] = Output("readelf --dyn-syms -W " + Quoted(file));
+        EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos) << "no stack protector";
+        EXPECT_NE(symbols.find("_chk@"), std::string::npos) << "no fortified function";
     }
 }
 
@@ -133,7 +259,7 @@ TEST_F(PackageTest, TheUnpackedLoopPlaysADemoCartridgeAndEnds) {
     // Started through the link on PATH: cartgo finds CARTGO.BAT and cartsel through its real path.
     TmuxOptions options;
     options.Directory = demo;
-    TmuxSession session({(root / "usr/bin/cartgo").string()}, options);
+    TmuxSession session({(root / "usr/games/cartgo").string()}, options);
     ASSERT_TRUE(session.WaitForText(counted)) << session.Capture();
     // The title under the bar on the first list row, as the menu shows it.
     const std::string title = Column(session.Row(6), 1);

@@ -615,9 +615,10 @@ TEST_F(JobTerminalTest, AMenuThatCannotBeStartedForLackOfProcessesIsReportedWith
         for (const fs::path& folder : {dir.Path(), bin, roms})
             fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     }
-    // The leak checker of a sanitizer build needs a process of its own at the end.
+    // The leak checker of a sanitizer build needs a process of its own at the end. The home is the test's,
+    // so that no configuration file of the machine's takes part.
     const std::string command =
-        "cd " + Quoted(roms) +
+        "cd " + Quoted(roms) + " && export HOME=" + Quoted(dir.Path()) + " && unset XDG_CONFIG_HOME" +
         " && export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 && ulimit -u 1 && exec " +
         asUser + Quoted(bin / "cartgo") + " < /dev/null > " + Quoted(dir / "out") + " 2> " +
         Quoted(dir / "err");
