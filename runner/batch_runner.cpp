@@ -336,9 +336,9 @@ class Interpreter {
             end.Status = RunnerSignalledStatus;
             end.Stopped = true;
         } else {
-            end.Status = !lastProgramMissing_         ? errorLevel_
-                         : lastStartFailure_.empty() ? ProgramNotFoundStatus
-                                                     : ProgramNotStartedStatus;
+            end.Status = errorLevel_;
+            if (lastProgramMissing_)
+                end.Status = lastStartFailure_.empty() ? ProgramNotFoundStatus : ProgramNotStartedStatus;
         }
         return end;
     }

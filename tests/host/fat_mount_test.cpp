@@ -15,7 +15,7 @@ TEST_P(FatMountTest, KeepsFilesAcrossARemountAndRefusesHardLinks) {
     FatMount fat({.Kind = GetParam()});
     WriteWholeFile(fat / "tetris.gb", "cartridge");
     EXPECT_NE(link((fat / "tetris.gb").c_str(), (fat / "second.gb").c_str()), 0);
-    struct stat before {};
+    struct stat before = {};
     ASSERT_EQ(stat((fat / "tetris.gb").c_str(), &before), 0);
     EXPECT_EQ(before.st_mode & 0777, 0777u) << "umask=000 gives every file mode 0777";
     fat.Remount();

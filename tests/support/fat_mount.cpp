@@ -91,8 +91,8 @@ void Run(const std::vector<std::string>& arguments, const std::filesystem::path&
 
 // A mount point shows another device than its parent once something is mounted on it.
 bool IsMounted(const std::filesystem::path& mountPoint) {
-    struct stat point {};
-    struct stat parent {};
+    struct stat point = {};
+    struct stat parent = {};
     if (stat(mountPoint.c_str(), &point) != 0) return false;
     if (stat(mountPoint.parent_path().c_str(), &parent) != 0) return false;
     return point.st_dev != parent.st_dev;
