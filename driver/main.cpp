@@ -46,7 +46,7 @@ bool AnswerInformationRequest(int argc, char** argv) {
 // Memory kept back for a run that runs out of it: freed when an allocation first fails, so that the C++
 // runtime can make the exception that carries the end to main, and the report and the terminal's
 // restoring have room. Without it the runtime itself could end the process with an abort.
-constexpr std::size_t CushionSize = 256 * 1024;
+constexpr std::size_t CushionSize = std::size_t{256} * 1024;
 void* Cushion = nullptr;
 
 void OnMemoryShort() {
