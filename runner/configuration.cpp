@@ -1,6 +1,7 @@
 // cartgo's defaults from the user's configuration file, and the hint for a user without an emulator.
 #include "runner/configuration.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <optional>
@@ -55,6 +56,27 @@ std::string Quoted(const std::string& word) {
 
 std::string Owner(unsigned owner) {
     return "user " + std::to_string(owner);
+}
+
+bool IsHelpSwitch(const std::string& word) {
+    for (std::string_view help : HelpSwitches)
+        if (SameNoCase(word, help)) return true;
+    return false;
+}
+
+// The menu stops looking for a value at the first parameter without a ":", but looks for a flag in every
+// parameter: with the valued words first, a flag such as -Resume, typed or configured, hides no -Emu: or
+// -RomDir:. Each kind keeps its order, so the word that won before still wins. Only the words the menu
+// reads are moved: those up to the first word that is no parameter, within the nine places, and behind a
+// help switch that stands first, which counts only there.
+void OrderForTheMenu(std::vector<std::string>& words) {
+    std::size_t read = 0;
+    while (read < words.size() && read < HighestParameter && IsParameter(words[read]))
+        ++read;
+    const std::size_t first = read > 0 && IsHelpSwitch(words.front()) ? 1 : 0;
+    std::stable_partition(words.begin() + static_cast<std::ptrdiff_t>(first),
+                          words.begin() + static_cast<std::ptrdiff_t>(read),
+                          [](const std::string& word) { return word.find(ValueMark) != std::string::npos; });
 }
 
 }  // namespace
@@ -178,16 +200,14 @@ MenuWords CombineWords(const std::vector<std::string>& typed, const std::vector<
     }
     words.Words.insert(words.Words.end(), typed.begin() + static_cast<std::ptrdiff_t>(parameters),
                        typed.end());
+    OrderForTheMenu(words.Words);
     return words;
 }
 
 bool DefaultEmulatorWanted(const std::vector<std::string>& words) {
     std::vector<std::string> read = words;
     if (read.size() > HighestParameter) read.resize(HighestParameter);
-    if (!read.empty()) {
-        for (std::string_view help : HelpSwitches)
-            if (SameNoCase(read.front(), help)) return false;
-    }
+    if (!read.empty() && IsHelpSwitch(read.front())) return false;
     // The menu's own scans: a word that is no parameter ends both, a parameter without ":" ends the
     // scan for a value.
     bool valuesRead = true;

@@ -33,7 +33,9 @@ SplitWords SplitConfigurationWords(std::string_view text);
 // What reaches the menu: the typed parameters, then the configured words, then the typed words from the
 // first one that is no parameter (the menu reads no further than that word, so configured words behind it
 // would never be read). A configured word for a parameter that was typed is left out, as it could never
-// win; configured words that do not fit into the nine places are left out too (LeftOut).
+// win; configured words that do not fit into the nine places are left out too (LeftOut). Among the words
+// the menu reads, those with a value ("-Emu:...") then go before the flags, each kind in its order, as the
+// menu's search for a value ends at the first flag; a help switch that comes first stays first.
 struct MenuWords {
     std::vector<std::string> Words;
     std::vector<std::string> LeftOut;

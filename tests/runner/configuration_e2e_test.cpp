@@ -263,11 +263,11 @@ TEST_F(ConfigurationTest, TheMenuGetsTheTypedParametersThenTheConfiguredWordsUpT
         {"a typed parameter in another spelling", {"/emu:typed"}, " [/emu:typed] [-RomDir:/roms]", ""},
         {"before a typed word that is no parameter",
          {"-X", "stray", "-Emu:late"},
-         " [-X] [-Emu:mgba] [-RomDir:/roms] [stray] [-Emu:late]",
+         " [-Emu:mgba] [-RomDir:/roms] [-X] [stray] [-Emu:late]",
          ""},
         {"eight typed",
          {"-1", "-2", "-3", "-4", "-5", "-6", "-7", "-8"},
-         " [-1] [-2] [-3] [-4] [-5] [-6] [-7] [-8] [-Emu:mgba]",
+         " [-Emu:mgba] [-1] [-2] [-3] [-4] [-5] [-6] [-7] [-8]",
          "cartgo: only nine words reach the menu; left out from " + file.string() + ": -RomDir:/roms\n"},
     };
     for (const Case& c : cases) {

@@ -96,14 +96,107 @@ TEST(ConfigurationWordsTest, ConfiguredWordsComeBehindTheTypedParametersAndNever
         {"the nine places: the configured ones that do not fit are left out",
          {"-A", "-B", "-C", "-D", "-E", "-F", "-G"},
          {"-Emu:mgba", "-RomDir:/r", "-CreateBatch"},
-         {"-A", "-B", "-C", "-D", "-E", "-F", "-G", "-Emu:mgba", "-RomDir:/r"},
+         {"-Emu:mgba", "-RomDir:/r", "-A", "-B", "-C", "-D", "-E", "-F", "-G"},
          {"-CreateBatch"}},
         {"nine typed", nine, {"-Emu:mgba"}, nine, {"-Emu:mgba"}},
         {"typed words behind a stray word stay behind the configured ones",
          {"-A", "x", "1", "2", "3", "4", "5", "6", "7", "8"},
          {"-Emu:mgba"},
-         {"-A", "-Emu:mgba", "x", "1", "2", "3", "4", "5", "6", "7", "8"},
+         {"-Emu:mgba", "-A", "x", "1", "2", "3", "4", "5", "6", "7", "8"},
          {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const MenuWords words = CombineWords(c.Typed, c.Configured);
+        EXPECT_EQ(words.Words, c.Expected);
+        EXPECT_EQ(words.LeftOut, c.LeftOut);
+    }
+}
+
+// The menu's search for a value ends at the first parameter without a ":", its search for a flag does not:
+// among the words it reads, the valued ones go first, each kind in its order, so that the flag -Resume
+// typed or configured ahead of -Emu: hides no emulator.
+TEST(ConfigurationWordsTest, ValuedWordsGoBeforeFlagsAmongTheWordsTheMenuReads) {
+    struct Case {
+        const char* What;
+        Words Typed;
+        Words Configured;
+        Words Expected;
+        Words LeftOut;
+    };
+    const std::vector<Case> cases = {
+        {"a flag typed, the emulator configured", {"-Resume"}, {"-Emu:mgba"}, {"-Emu:mgba", "-Resume"}, {}},
+        {"a flag before the values in the file",
+         {},
+         {"-Resume", "-Emu:mgba", "-RomDir:/r"},
+         {"-Emu:mgba", "-RomDir:/r", "-Resume"},
+         {}},
+        {"a flag before the values typed", {"/resume", "-Emu:t"}, {}, {"-Emu:t", "/resume"}, {}},
+        {"each kind keeps its order, the typed words first",
+         {"-B", "-RomDir:/t", "-A"},
+         {"-C", "-Emu:m", "-X:1"},
+         {"-RomDir:/t", "-Emu:m", "-X:1", "-B", "-A", "-C"},
+         {}},
+        {"a typed value still wins over the file",
+         {"-Resume", "-Emu:typed"},
+         {"-Emu:mgba", "-Resume", "-RomDir:/r"},
+         {"-Emu:typed", "-RomDir:/r", "-Resume"},
+         {}},
+        {"the first of two values of one name stays first",
+         {"-Resume", "-Emu:a", "-Emu:b"},
+         {},
+         {"-Emu:a", "-Emu:b", "-Resume"},
+         {}},
+        {"an empty value is a value",
+         {"-Resume", "-Emu:"},
+         {"-RomDir:/r"},
+         {"-Emu:", "-RomDir:/r", "-Resume"},
+         {}},
+        {"-CreateBatch goes behind the values, where the menu still finds it",
+         {"-CreateBatch"},
+         {"-Emu:mgba"},
+         {"-Emu:mgba", "-CreateBatch"},
+         {}},
+        {"a help switch typed first stays first",
+         {"/?"},
+         {"-Resume", "-Emu:m"},
+         {"/?", "-Emu:m", "-Resume"},
+         {}},
+        {"a help switch in small letters too",
+         {"-h", "-Resume"},
+         {"-Emu:m"},
+         {"-h", "-Emu:m", "-Resume"},
+         {}},
+        {"a help switch that is not first stays behind",
+         {"-Resume", "-H"},
+         {"-Emu:m"},
+         {"-Emu:m", "-Resume", "-H"},
+         {}},
+        {"a word that only begins like a help switch is a flag",
+         {"-Help"},
+         {"-Emu:m"},
+         {"-Emu:m", "-Help"},
+         {}},
+        {"a typed word that is no parameter stays behind the configured ones, and what follows it too",
+         {"-Resume", "stray", "-Emu:late", "-X"},
+         {"-RomDir:/r"},
+         {"-RomDir:/r", "-Resume", "stray", "-Emu:late", "-X"},
+         {}},
+        {"nothing moves past a configured word that is no parameter",
+         {"-Resume"},
+         {"-RomDir:/r", "stray", "-Emu:m"},
+         {"-RomDir:/r", "-Resume", "stray", "-Emu:m"},
+         {}},
+        {"only the nine words that reach the menu are ordered",
+         {"-A", "-B", "-C", "-D", "-E", "-F", "-G", "-H1", "-I", "-Emu:tenth"},
+         {"-RomDir:/r"},
+         {"-A", "-B", "-C", "-D", "-E", "-F", "-G", "-H1", "-I", "-Emu:tenth"},
+         {"-RomDir:/r"}},
+        {"configured values that fit go before the typed flags",
+         {"-A", "-B", "-C", "-D", "-E", "-F", "-G", "-H1"},
+         {"-Emu:m", "-RomDir:/r"},
+         {"-Emu:m", "-A", "-B", "-C", "-D", "-E", "-F", "-G", "-H1"},
+         {"-RomDir:/r"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);

@@ -61,7 +61,10 @@ class ResumeLoop : public ::testing::Test {
     TmuxOptions Options() const {
         TmuxOptions options;
         options.Directory = roms;
-        options.Environment = {{"RUNNER_LOG", (dir / "log").string()}, {"RUNNER_TITLES", "1"}};
+        // The user's own cartgo.conf stays out: the folder holds one only where a test writes it.
+        options.Environment = {{"RUNNER_LOG", (dir / "log").string()},
+                               {"RUNNER_TITLES", "1"},
+                               {"XDG_CONFIG_HOME", (dir / "config").string()}};
         return options;
     }
 
@@ -111,6 +114,8 @@ class ResumeLoop : public ::testing::Test {
         EXPECT_TRUE(Eventually(shown)) << "the bar on " << name << ":\n" << session.Capture();
     }
 
+    void Configure(const std::string& text) const { dir.Write("config/cartavo/cartgo.conf", text); }
+
     TempDir dir;
     fs::path bin = dir / "bin";
     fs::path roms = dir / "roms";
@@ -158,6 +163,46 @@ TEST_F(ResumeLoop, WithoutTheFlagTheBarStandsOnTheFirstCartridgeAfterEveryGame) 
     ExpectBarOnTopRow(*later, 15);
     later->SendKeys({"Escape"});
     EXPECT_EQ(later->WaitForExit(), ExitFinish) << later->Capture();
+}
+
+TEST_F(ResumeLoop, TheFlagFromTheConfigurationFileGivesTheSame) {
+    // The emulator is named only in the file, behind the flag, where the menu's search for a value would
+    // end: without it the loop would stop on the screen for a missing GB97.Exe.
+    fs::remove(roms / "gb97.exe");
+    const fs::path emulator = dir / "emulators" / "stand-in";
+    fs::create_directories(emulator.parent_path());
+    fs::copy_file(StandIn, emulator);
+    Configure("-Resume\n-Emu:" + emulator.string() + "\n");
+    {
+        auto session = StartLoop({});
+        ExpectBarOnTopRow(*session, 0);
+        session->SendKeys({"NPage", "Down", "Down", "Down", "Enter"});
+        ASSERT_TRUE(WaitForGames(1)) << session->Capture();
+        ExpectBarOnTopRow(*session, 15);
+        session->SendKeys({"Escape"});
+        EXPECT_EQ(session->WaitForExit(), ExitFinish) << session->Capture();
+    }
+    {
+        auto again = StartLoop({});
+        ExpectBarOnTopRow(*again, 15);
+        again->SendKeys({"Down", "Enter"});
+        ASSERT_TRUE(WaitForGames(2)) << again->Capture();
+        ExpectBarOnTopRow(*again, 16);
+        again->SendKeys({"Escape"});
+        EXPECT_EQ(again->WaitForExit(), ExitFinish) << again->Capture();
+    }
+    EXPECT_EQ(PlayedTitles(), (std::vector<std::string>{"TITLE15", "TITLE16"}));
+
+    // The flag typed, the emulator configured: the configured value still reaches the menu's search.
+    Configure("-Emu:" + emulator.string() + "\n");
+    auto typed = StartLoop({"-Resume"});
+    ExpectBarOnTopRow(*typed, 16);
+    typed->SendKeys({"Enter"});
+    ASSERT_TRUE(WaitForGames(3)) << typed->Capture();
+    ExpectBarOnTopRow(*typed, 16);
+    typed->SendKeys({"Escape"});
+    EXPECT_EQ(typed->WaitForExit(), ExitFinish) << typed->Capture();
+    EXPECT_EQ(PlayedTitles(), (std::vector<std::string>{"TITLE15", "TITLE16", "TITLE16"}));
 }
 
 }  // namespace
