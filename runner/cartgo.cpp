@@ -47,7 +47,7 @@ constexpr std::string_view Usage =
     "was typed is left out. Words as on a command line: quotes group a word with\n"
     "blanks, and a word beginning with # starts a comment to the end of the line:\n"
     "  -Emu:/usr/games/mgba   # Debian's mgba-sdl\n"
-    "  -RomDir:\"~/roms/Game Boy\"\n"
+    "  -RomDir:\"/home/me/roms/Game Boy\"   # a whole path: no ~ is expanded\n"
     "Configured words come before a typed word that is no parameter (the menu reads\n"
     "no further); those that do not fit into the nine places are left out, with a\n"
     "warning. Words with a value then go before flags such as -Resume, as the menu\n"
