@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/exit_codes.h"
-#include "tests/e2e/notice_file.h"
+#include "tests/e2e/terminal/notice_file.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
 #include "tools/cartridge_image.h"
