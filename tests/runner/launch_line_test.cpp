@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class LaunchLineTest : public RunnerTest {
+class LaunchLineTest : public StartedProgramsTest {
    protected:
     void SetUp() override {
         RunnerTest::SetUp();
@@ -52,10 +52,8 @@ class LaunchLineTest : public RunnerTest {
         Cartridge("x/a%b/tetris.gb", "DECOY A%B");
     }
 
-    // A copy of the stand-in that says who it is whatever its name.
     void Tagged(const std::string& name, const std::string& tag) const {
-        Install(dir / name);
-        std::ofstream(dir / name, std::ios::app | std::ios::binary) << "\n#tag:" << tag << "\n";
+        StartedProgramsTest::Tagged(dir / name, tag);
     }
     void Cartridge(const std::string& name, const std::string& title) const {
         dir.Write(name, CartridgeImage({title, 0x00, 0x00}));
@@ -69,23 +67,6 @@ class LaunchLineTest : public RunnerTest {
             words.push_back(WithDir(word));
         return words;
     }
-
-    // The lines of the programs that ran besides the menu.
-    std::vector<std::string> Games() const {
-        std::vector<std::string> games;
-        const std::string transcript = Transcript();
-        std::size_t start = 0;
-        for (std::size_t end = transcript.find('\n'); end != std::string::npos;
-             end = transcript.find('\n', start)) {
-            const std::string line = transcript.substr(start, end - start);
-            if (line.rfind("run ", 0) == 0 && line.rfind("run $DIR/bin/cartsel", 0) != 0)
-                games.push_back(line);
-            start = end + 1;
-        }
-        return games;
-    }
-
-    const ScopedVariable titles_{"RUNNER_TITLES", "1"};
 };
 
 struct LineCase {

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,6 +167,28 @@ class RunnerTest : public ::testing::Test {
     TempDir dir;
     fs::path bin = dir / "bin";
     fs::path roms = dir / "roms";
+};
+
+// Runner tests that look at which programs the loop started: stand-ins that tell their titles and tags.
+class StartedProgramsTest : public RunnerTest {
+   protected:
+    // A copy of the stand-in that says who it is whatever its name.
+    void Tagged(const fs::path& path, const std::string& tag) const {
+        Install(path);
+        std::ofstream(path, std::ios::app | std::ios::binary) << "\n#tag:" << tag << "\n";
+    }
+
+    // The programs that ran besides the menu, as the transcript has them.
+    std::vector<std::string> Games() const {
+        std::vector<std::string> games;
+        for (const std::string& line : CompleteLines(Transcript())) {
+            if (line.rfind("run ", 0) == 0 && line.rfind("run $DIR/bin/cartsel", 0) != 0)
+                games.push_back(line);
+        }
+        return games;
+    }
+
+    const ScopedVariable titles_{"RUNNER_TITLES", "1"};
 };
 
 inline void RunnerTest::ExpectLaunches(const std::vector<LaunchCase>& cases) {

@@ -69,6 +69,24 @@ ScopedVariable::~ScopedVariable() {
     }
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines = CompleteLines(text);
+    const std::size_t lastEnd = text.rfind('\n');
+    const std::size_t rest = lastEnd == std::string::npos ? 0 : lastEnd + 1;
+    if (rest < text.size()) lines.push_back(text.substr(rest));
+    return lines;
+}
+
+std::vector<std::string> CompleteLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 std::string ReadWholeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;

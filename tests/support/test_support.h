@@ -59,6 +59,10 @@ class ScopedVariable {
 };
 
 std::string ReadWholeFile(const std::filesystem::path& path);
+// The lines of a text, without their line ends; a last line without one too.
+std::vector<std::string> Lines(const std::string& text);
+// Only the lines ended by a line end: a log read while it is written may end in half a line.
+std::vector<std::string> CompleteLines(const std::string& text);
 void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
 // The names of the entries of the directory, sorted byte by byte.

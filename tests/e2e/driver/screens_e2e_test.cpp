@@ -16,14 +16,6 @@ using expected::HelpRows;
 const std::vector<std::string> WrittenRows =
     expected::Join({expected::MissingLoopBatchReport, expected::LoopBatchWrittenReport});
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // A copy of the program in bin/, so its CARTGO.BAT is the test's own; run from work/, where the
 // emulator and one cartridge lie.
 class ReportsOnTheTerminal : public ::testing::Test {

@@ -65,14 +65,6 @@ std::string Upper(std::string text) {
 }
 
 // The lines of a text.
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // The .deb that cpack wrote into the folder; empty when there is none.
 fs::path BuiltPackage(const fs::path& folder) {
     std::error_code missing;

@@ -25,7 +25,7 @@ constexpr uid_t Stranger = 4242;
 const std::string LaunchStart = "@Echo Off\r\nCls\r\n\r\n";
 const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
 
-class TrustTest : public RunnerTest {
+class TrustTest : public StartedProgramsTest {
    protected:
     void SetUp() override {
         RunnerTest::SetUp();
@@ -35,33 +35,10 @@ class TrustTest : public RunnerTest {
         Tagged(dir / "payload", "payload");
     }
 
-    // A copy of the stand-in that says who it is whatever its name.
-    void Tagged(const fs::path& path, const std::string& tag) const {
-        Install(path);
-        std::ofstream(path, std::ios::app | std::ios::binary) << "\n#tag:" << tag << "\n";
-    }
-
     // A launch file that starts the emulator with the cartridge.
     std::string LaunchFile(const std::string& program, const std::string& cartridge) const {
         return LaunchStart + WithDir(program) + " " + cartridge + "\r\n";
     }
-
-    // The programs that ran besides the menu.
-    std::vector<std::string> Games() const {
-        std::vector<std::string> games;
-        const std::string transcript = Transcript();
-        std::size_t start = 0;
-        for (std::size_t end = transcript.find('\n'); end != std::string::npos;
-             end = transcript.find('\n', start)) {
-            const std::string line = transcript.substr(start, end - start);
-            if (line.rfind("run ", 0) == 0 && line.rfind("run $DIR/bin/cartsel", 0) != 0)
-                games.push_back(line);
-            start = end + 1;
-        }
-        return games;
-    }
-
-    const ScopedVariable titles_{"RUNNER_TITLES", "1"};
 };
 
 struct ReplacedCase {

@@ -31,16 +31,6 @@ std::string Cartridge(const std::string& title) {
     return CartridgeImage({title, 0x00, 0x00});
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 class LoopTest : public ::testing::Test {
    protected:
     void SetUp() override {
@@ -74,7 +64,7 @@ class LoopTest : public ::testing::Test {
     }
 
     std::vector<std::string> Games() const {
-        return dir.Exists("log") ? Lines(dir.Read("log")) : std::vector<std::string>{};
+        return dir.Exists("log") ? CompleteLines(dir.Read("log")) : std::vector<std::string>{};
     }
 
     // Chooses each cartridge in turn: the first is under the bar, the others are found by their first

@@ -33,16 +33,6 @@ std::string TwoDigits(int number) {
     return std::string(1, static_cast<char>('0' + number / 10)) + static_cast<char>('0' + number % 10);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // Thirty cartridges game00.gb to game29.gb whose titles TITLE00 to TITLE29 only their bytes tell.
 class ResumeLoop : public ::testing::Test {
    protected:
@@ -78,7 +68,7 @@ class ResumeLoop : public ::testing::Test {
     std::vector<std::string> PlayedTitles() const {
         std::vector<std::string> titles;
         if (!dir.Exists("log")) return titles;
-        for (const std::string& line : Lines(dir.Read("log"))) {
+        for (const std::string& line : CompleteLines(dir.Read("log"))) {
             const std::size_t open = line.find(" <");
             titles.push_back(open == std::string::npos ? line
                                                        : line.substr(open + 2, line.find('>') - open - 2));
