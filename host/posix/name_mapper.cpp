@@ -33,6 +33,7 @@ constexpr std::size_t DirentBufferSize = 32768;
 constexpr std::uint32_t NoPosition = 0;  // index slots hold position + 1
 
 // Offsets in a getdents64 record (struct linux_dirent64).
+constexpr std::size_t DirentInodeOffset = 0;
 constexpr std::size_t DirentLengthOffset = 16;
 constexpr std::size_t DirentTypeOffset = 18;
 constexpr std::size_t DirentNameOffset = 19;
@@ -43,6 +44,7 @@ struct ListingSlot {
     EntryKind Kind = EntryKind::File;
     bool NeedsAlias = false;
     DosName Dos;
+    ino_t Inode = 0;  // of a regular file as the directory holds it; 0 for a link or a directory
 };
 
 // The storage is taken at the start of a run (ResetDirectoryCaches), not when the program is loaded:
@@ -70,6 +72,10 @@ struct DirectoryListing {
     // A directory changed within a clock tick of its listing could change again without a new time
     // stamp: such a listing is not reused.
     bool Settled = false;
+    // When the entries had been read: a file born later is not one the listing showed.
+    timespec ListedAt{};
+    bool Steady = false;      // on a file system that always answers
+    bool InodesKept = false;  // one that keeps a file's inode number for as long as the file lives
 };
 
 // The DOS directory part last mapped, and where it led.
@@ -104,6 +110,15 @@ struct Binding {
     bool Known = false;  // Identity holds the file's identity
     bool Gone = false;   // deleted or renamed by the program itself
     FileIdentity Identity;
+    // Before the first service: what the listing told of a regular file, without a call of its own
+    // (its device, inode number and type, and when it was listed).
+    bool AsListed = false;
+    timespec ListedAt{};
+    // The first read soon after the search takes the listing's word: the scan reads each file it
+    // lists at once. Any later one looks.
+    bool ReadOnce = false;
+    timespec BoundAt{};   // CLOCK_MONOTONIC_COARSE, read without a system call
+    bool Steady = false;  // its directory is on a file system that always answers
 };
 
 struct BindingTable {
@@ -257,12 +272,13 @@ bool SameTime(const timespec& left, const timespec& right) {
 constexpr long SettleNanoseconds = 100'000'000;
 constexpr long NanosecondsPerSecond = 1'000'000'000;
 
-bool ChangedLongAgo(const timespec& changed) {
-    timespec now{};
-    if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
-    const long long since = (static_cast<long long>(now.tv_sec) - changed.tv_sec) * NanosecondsPerSecond +
-                            (now.tv_nsec - changed.tv_nsec);
-    return since > SettleNanoseconds;
+long long NanosecondsBetween(const timespec& earlier, const timespec& later) {
+    return (static_cast<long long>(later.tv_sec) - earlier.tv_sec) * NanosecondsPerSecond +
+           (later.tv_nsec - earlier.tv_nsec);
+}
+
+bool ChangedLongAgo(const timespec& changed, const timespec& now) {
+    return NanosecondsBetween(changed, now) > SettleNanoseconds;
 }
 
 // Space for a directory of this many entries and name bytes; taken once for the listing.
@@ -308,6 +324,8 @@ int ReadEntries(int fd, std::size_t& entries, std::size_t& nameBytes) {
             std::uint16_t recordLength = 0;
             std::memcpy(&recordLength, record + DirentLengthOffset, sizeof recordLength);
             const unsigned char type = record[DirentTypeOffset];
+            std::uint64_t inode = 0;
+            std::memcpy(&inode, record + DirentInodeOffset, sizeof inode);
             const char* rawName = reinterpret_cast<const char*>(record + DirentNameOffset);
             const std::string_view name(rawName);
             offset += recordLength;
@@ -341,12 +359,58 @@ int ReadEntries(int fd, std::size_t& entries, std::size_t& nameBytes) {
             entry.NameOffset = static_cast<std::uint32_t>(Listing.NameBytes);
             entry.Length = static_cast<std::uint8_t>(name.size());
             entry.Kind = kind;
+            entry.Inode = type == DT_REG ? static_cast<ino_t>(inode) : 0;
             std::memcpy(Listing.Names.data() + Listing.NameBytes, name.data(), name.size());
             Listing.NameBytes += name.size();
             Listing.Order[Listing.Count] = static_cast<std::uint32_t>(Listing.Count);
             ++Listing.Count;
         }
     }
+}
+
+// File systems on a local disk or in memory (statfs magic numbers): a call there comes back, with an
+// error at worst, so it needs no ending signals of its own. A FUSE, network or unknown file system may
+// leave a call unanswered for ever. Overlay stands over local folders where it is met (containers,
+// live systems).
+constexpr std::array<unsigned long, 12> SteadyFileSystems = {
+    0xEF53,      // ext2, ext3, ext4
+    0x58465342,  // XFS
+    0x9123683E,  // Btrfs
+    0xF2F52010,  // F2FS
+    0x2FC12FC1,  // ZFS
+    0x01021994,  // tmpfs
+    0x858458F6,  // ramfs
+    0x794C7630,  // overlay
+    0x73717368,  // SquashFS
+    0x4d44,      // FAT (msdos, vfat) in the kernel
+    0x2011BAB0,  // exFAT in the kernel
+    0x5346544E,  // NTFS in the kernel (ntfs3)
+};
+
+template <std::size_t Count>
+bool KindIn(const struct statfs& fileSystem, const std::array<unsigned long, Count>& kinds) {
+    const auto kind = static_cast<unsigned long>(fileSystem.f_type) & 0xFFFFFFFFul;
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+bool AlwaysAnswers(const struct statfs& fileSystem) {
+    return KindIn(fileSystem, SteadyFileSystems);
+}
+
+// File systems that make inode numbers up as the kernel asks for files (statfs magic numbers): FAT,
+// exFAT, FUSE, SMB. After the kernel has dropped its cache a file that is still the one shown has a new
+// number there, and on a card put in again a new device as well.
+constexpr std::array<unsigned long, 6> MadeUpInodeFileSystems = {
+    0x4d44,      // FAT (msdos, vfat)
+    0x2011BAB0,  // exFAT
+    0x65735546,  // FUSE (fusefat, exfat-fuse, ntfs-3g, sshfs ...)
+    0xFE534D42,  // SMB2
+    0xFF534D42,  // CIFS
+    0x517B,      // SMB
+};
+
+bool MakesInodesUp(const struct statfs& fileSystem) {
+    return KindIn(fileSystem, MadeUpInodeFileSystems);
 }
 
 // Reads the directory into the listing, whole; 0 or the errno of the failure.
@@ -376,8 +440,12 @@ int ListDirectory(const HostPath& directory) {
             break;
         }
     }
+    struct statfs fileSystem = {};
+    const bool known = error == 0 && fstatfs(fd, &fileSystem) == 0;
     close(fd);
     if (error != 0) return error;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
     MakeRoom(Listing.Count, Listing.NameBytes);
     std::sort(Listing.Order.begin(), Listing.Order.begin() + static_cast<std::ptrdiff_t>(Listing.Count),
               NameBefore);
@@ -388,7 +456,10 @@ int ListDirectory(const HostPath& directory) {
     Listing.Inode = status.st_ino;
     Listing.Modified = status.st_mtim;
     Listing.Changed = status.st_ctim;
-    Listing.Settled = ChangedLongAgo(status.st_ctim);
+    Listing.Settled = ChangedLongAgo(status.st_ctim, now);
+    Listing.ListedAt = now;
+    Listing.Steady = known && AlwaysAnswers(fileSystem);
+    Listing.InodesKept = known && !MakesInodesUp(fileSystem);
     Listing.Valid = true;
     return 0;
 }
@@ -608,6 +679,9 @@ Binding* Bind(std::string_view dosDirectory, const HostPath& hostDirectory, cons
     entry.HostLength = static_cast<std::uint16_t>(hostName.size());
     entry.Known = false;
     entry.Gone = false;
+    entry.AsListed = false;
+    entry.ReadOnce = false;
+    entry.Steady = false;
     return &entry;
 }
 
@@ -750,29 +824,39 @@ std::uint8_t ListSearchDirectory(std::string_view dosDirectory) {
 void BindSearchResult(std::string_view dosDirectory, std::size_t position) {
     DosPathText respelled;
     const std::string_view spelled = TypedSpelling(dosDirectory, respelled);
-    Bind(spelled, Listing.Directory, ListingDosName(position), PositionName(position));
+    Binding* entry = Bind(spelled, Listing.Directory, ListingDosName(position), PositionName(position));
+    if (entry == nullptr || entry->Known || entry->AsListed) return;
+    const ListingSlot& slot = Listing.Slots[Listing.Order[position]];
+    // A link may lead to any file system, and a directory may be one's mount point.
+    if (slot.Inode == 0) return;
+    entry->Steady = Listing.Steady;
+    // Where files are numbered anew, the first service looks.
+    if (!Listing.InodesKept) return;
+    entry->AsListed = true;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &entry->BoundAt);
+    entry->Identity.Device = Listing.Device;
+    entry->Identity.Inode = slot.Inode;
+    entry->Identity.Mode = S_IFREG;
+    entry->ListedAt = Listing.ListedAt;
 }
 
 namespace {
 
-// File systems that make inode numbers up as the kernel asks for files (statfs magic numbers): FAT,
-// exFAT, FUSE, SMB. After the kernel has dropped its cache a file that is still the one shown has a new
-// number there, and on a card put in again a new device as well.
-constexpr std::array<unsigned long, 6> MadeUpInodeFileSystems = {
-    0x4d44,      // FAT (msdos, vfat)
-    0x2011BAB0,  // exFAT
-    0x65735546,  // FUSE (fusefat, exfat-fuse, ntfs-3g, sshfs ...)
-    0xFE534D42,  // SMB2
-    0xFF534D42,  // CIFS
-    0x517B,      // SMB
-};
-
 bool InodesMadeUp(const char* hostPath) {
     struct statfs fileSystem = {};
-    if (statfs(hostPath, &fileSystem) != 0) return false;
-    const auto kind = static_cast<unsigned long>(fileSystem.f_type) & 0xFFFFFFFFul;
-    return std::find(MadeUpInodeFileSystems.begin(), MadeUpInodeFileSystems.end(), kind) !=
-           MadeUpInodeFileSystems.end();
+    return statfs(hostPath, &fileSystem) == 0 && MakesInodesUp(fileSystem);
+}
+
+bool Later(const timespec& left, const timespec& right) {
+    return left.tv_sec != right.tv_sec ? left.tv_sec > right.tv_sec : left.tv_nsec > right.tv_nsec;
+}
+
+// Whether the file met now is the regular file the listing showed. A file born after the listing took
+// the place of the one shown, even with its inode number. Only where inode numbers are kept.
+bool ListedIdentityHolds(const Binding& entry, const FileIdentity& now) {
+    if (!S_ISREG(now.Mode)) return false;
+    if (now.HasBirth && Later(now.Birth, entry.ListedAt)) return false;
+    return entry.Identity.Device == now.Device && entry.Identity.Inode == now.Inode;
 }
 
 }  // namespace
@@ -810,6 +894,12 @@ bool BoundIdentityHolds(const ResolvedPath& resolved, const FileIdentity& identi
     if (resolved.Binding == 0) return true;
     Binding& entry = Bound.Entries[resolved.Binding - 1];
     if (entry.Gone) return false;
+    if (!entry.Known && entry.AsListed) {
+        if (!ListedIdentityHolds(entry, identity)) return false;
+        entry.Known = true;
+        entry.Identity = identity;
+        return true;
+    }
     if (!entry.Known) {
         entry.Known = true;
         entry.Identity = identity;
@@ -826,7 +916,22 @@ bool BoundToAnother(std::string_view dosPath, const FileIdentity& identity) {
     if (!ResolveBound(parts, resolved, status)) return false;
     const Binding& entry = Bound.Entries[resolved.Binding - 1];
     if (entry.Gone) return false;
+    if (!entry.Known && entry.AsListed) return !ListedIdentityHolds(entry, identity);
     return !entry.Known || !SameFileIdentity(entry.Identity, identity, resolved.Host.CStr());
+}
+
+bool ListingVouchesForRead(const ResolvedPath& resolved) {
+    if (resolved.Binding == 0) return false;
+    Binding& entry = Bound.Entries[resolved.Binding - 1];
+    if (entry.Known || !entry.AsListed || entry.ReadOnce) return false;
+    entry.ReadOnce = true;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return NanosecondsBetween(entry.BoundAt, now) <= SettleNanoseconds;
+}
+
+bool BoundOnSteadyFileSystem(const ResolvedPath& resolved) {
+    return resolved.Binding != 0 && Bound.Entries[resolved.Binding - 1].Steady;
 }
 
 void BoundFileDeleted(const ResolvedPath& resolved) {

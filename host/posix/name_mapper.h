@@ -99,9 +99,17 @@ bool SameFileIdentity(const FileIdentity& then, const FileIdentity& now, const c
 // A DOS name that a search returned keeps leading to the host file it named then (its identity, above),
 // whatever the directory holds later.
 void BindSearchResult(std::string_view dosDirectory, std::size_t position);
-// Whether the file the services met is the one the name is bound to. The first service on a bound
-// name fixes its identity, which a search takes without a system call of its own.
+// Whether the file the services met is the one the name is bound to. A search takes no system call of
+// its own: it keeps what the listing told of a regular file (device, inode number, type, and when it
+// was listed: a file born later took its place), and the first service that looks at the file fixes
+// its whole identity.
 bool BoundIdentityHolds(const ResolvedPath& resolved, const FileIdentity& identity);
+// Whether a read may take the listing's word for the bound file (its inode number and type, given by
+// the directory without a call per file): for the first read right after the search, which the scan
+// makes. It takes that word once; any later service looks at the file and compares.
+bool ListingVouchesForRead(const ResolvedPath& resolved);
+// Whether the bound file's directory is on a file system that always answers a call.
+bool BoundOnSteadyFileSystem(const ResolvedPath& resolved);
 // Our own changes: the bound file was deleted; renamed (the new path's DOS name, as a fresh listing
 // gives it, now leads to it); replaced by a new file of ours under the same name.
 void BoundFileDeleted(const ResolvedPath& resolved);
