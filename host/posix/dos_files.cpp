@@ -105,56 +105,49 @@ std::uint8_t OpenForInput(const DosPath& path, int& fd) {
     fd = -1;
     const std::uint8_t mode = FileMode();
     if (mode > HighestAccessMode) return DosInvalidAccessMode;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        ResolvedPath resolved;
-        const std::uint8_t mapped =
-            ResolveDosPath(path.View(), attempt == 0 ? Freshness::Cached : Freshness::Fresh, resolved);
-        if (mapped != DosOk) return mapped;
-        if (resolved.Listed && resolved.Kind == EntryKind::Directory) return DosAccessDenied;
-        const int flags = (mode == WriteOnlyMode ? O_WRONLY : O_RDONLY) | OpenFlags;
-        int handle = -1;
-        const bool steady = BoundOnSteadyFileSystem(resolved);
-        {
-            const EndableFileCall endable(!steady);
+    ResolvedPath resolved;
+    const int flags = (mode == WriteOnlyMode ? O_WRONLY : O_RDONLY) | OpenFlags;
+    int handle = -1;
+    int error = 0;
+    const std::uint8_t mapped =
+        ResolveForService(path.View(), resolved, error, [&](const ResolvedPath& found) {
+            if (found.Listed && found.Kind == EntryKind::Directory) return EISDIR;
+            const EndableFileCall endable(!BoundOnSteadyFileSystem(found));
             do {
-                handle = open(resolved.Host.CStr(), flags);
+                handle = open(found.Host.CStr(), flags);
             } while (handle < 0 && errno == EINTR);
+            return handle < 0 ? errno : 0;
+        });
+    if (mapped != DosOk) return mapped;
+    if (error != 0) return DosErrorOf(error, IoDirection::Other);
+    // The listing told the kind of a listed entry, and a search the inode number of a file it showed:
+    // only a mode that can write, or a bound name that needs more, looks at the file.
+    const bool toldByListing =
+        mode == 0 && (resolved.Binding == 0 ? resolved.Listed : ListingVouchesForRead(resolved));
+    if (!toldByListing) {
+        FileIdentity status;
+        std::uint8_t refused = DosOk;
+        if (const int failure = IdentifyFile(handle, "", status); failure != 0) {
+            refused = DosErrorOf(failure, IoDirection::Other);
+            // NOLINTNEXTLINE(bugprone-branch-clone): a directory and a read-only file both deny access
+        } else if (S_ISDIR(status.Mode)) {
+            refused = DosAccessDenied;
+        } else if (!S_ISREG(status.Mode) || !BoundIdentityHolds(resolved, status)) {
+            refused = DosFileNotFound;
+        } else if (mode != 0 && (status.Mode & S_IWUSR) == 0) {
+            refused = DosAccessDenied;
         }
-        if (handle < 0) {
-            const int error = errno;
-            if (error == ENOENT && attempt == 0 && resolved.Listed) continue;
-            return DosErrorOf(error, IoDirection::Other);
-        }
-        // The listing told the kind of a listed entry, and a search the inode number of a file it
-        // showed: only a mode that can write, or a bound name that needs more, looks at the file.
-        const bool toldByListing =
-            mode == 0 && (resolved.Binding == 0 ? resolved.Listed : ListingVouchesForRead(resolved));
-        if (!toldByListing) {
-            FileIdentity status;
-            std::uint8_t refused = DosOk;
-            if (const int error = IdentifyFile(handle, "", status); error != 0) {
-                refused = DosErrorOf(error, IoDirection::Other);
-                // NOLINTNEXTLINE(bugprone-branch-clone): a directory and a read-only file both deny access
-            } else if (S_ISDIR(status.Mode)) {
-                refused = DosAccessDenied;
-            } else if (!S_ISREG(status.Mode) || !BoundIdentityHolds(resolved, status)) {
-                refused = DosFileNotFound;
-            } else if (mode != 0 && (status.Mode & S_IWUSR) == 0) {
-                refused = DosAccessDenied;
-            }
-            if (refused != DosOk) {
-                close(handle);
-                return refused;
-            }
-        }
-        if (!RememberHandle(handle, steady)) {
+        if (refused != DosOk) {
             close(handle);
-            return DosTooManyOpenFiles;
+            return refused;
         }
-        fd = handle;
-        return DosOk;
     }
-    return DosFileNotFound;
+    if (!RememberHandle(handle, BoundOnSteadyFileSystem(resolved))) {
+        close(handle);
+        return DosTooManyOpenFiles;
+    }
+    fd = handle;
+    return DosOk;
 }
 
 // Closing an input file can hardly fail; when it does, it is a checked failure like a read.

@@ -582,6 +582,10 @@ std::uint8_t MapDirectoryPart(std::string_view dosDirectory, Freshness freshness
 
 }  // namespace
 
+DosPathParts SpelledParts(std::string_view dosPath, Text<TextLimit>& storage) {
+    return SplitDosPath(TypedSpelling(dosPath, storage));
+}
+
 std::string_view TypedSpelling(std::string_view dosPath, Text<TextLimit>& storage) {
     if (Typed.Count == 0) return dosPath;
     std::size_t best = 0;
@@ -743,8 +747,7 @@ DosPathParts SplitDosPath(std::string_view dosPath) {
 std::uint8_t ResolveDosPath(std::string_view dosPath, Freshness freshness, ResolvedPath& resolved,
                             bool followBindings) {
     DosPathText respelled;
-    const std::string_view spelled = TypedSpelling(dosPath, respelled);
-    const DosPathParts parts = SplitDosPath(spelled);
+    const DosPathParts parts = SpelledParts(dosPath, respelled);
     std::uint8_t boundStatus = 0;
     if (followBindings && ResolveBound(parts, resolved, boundStatus)) return boundStatus;
     std::string_view name = parts.Name;
@@ -910,7 +913,7 @@ bool BoundIdentityHolds(const ResolvedPath& resolved, const FileIdentity& identi
 
 bool BoundToAnother(std::string_view dosPath, const FileIdentity& identity) {
     DosPathText respelled;
-    const DosPathParts parts = SplitDosPath(TypedSpelling(dosPath, respelled));
+    const DosPathParts parts = SpelledParts(dosPath, respelled);
     ResolvedPath resolved;
     std::uint8_t status = 0;
     if (!ResolveBound(parts, resolved, status)) return false;
@@ -949,8 +952,7 @@ void BoundFileReplaced(const ResolvedPath& resolved, const FileIdentity& identit
 void BoundFileRenamed(const ResolvedPath& from, std::string_view newDosPath, const FileIdentity& identity) {
     BoundFileDeleted(from);
     DosPathText respelled;
-    const std::string_view spelled = TypedSpelling(newDosPath, respelled);
-    const DosPathParts parts = SplitDosPath(spelled);
+    const DosPathParts parts = SpelledParts(newDosPath, respelled);
     // The new name as the program spelled it is the new host name; its DOS name is what a fresh look
     // gives it, the name the program shows and the runner finds.
     if (ListSearchDirectory(parts.Directory) != 0) return;

@@ -10,6 +10,7 @@
 
 #include <ctime>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -49,6 +50,23 @@ enum class Freshness : std::uint8_t { Cached, Fresh };
 // Without bindings, the name as the directory holds it now (for creating a file anew).
 std::uint8_t ResolveDosPath(std::string_view dosPath, Freshness freshness, ResolvedPath& resolved,
                             bool followBindings = true);
+
+// The one resolution of a service that then looks at the host file: `look` (0, or the errno it met)
+// is called on where the path leads. A name that the reused listing still had but that has gone
+// meanwhile (ENOENT) is resolved once more against a fresh look at its directory. Returns the
+// mapping's status; lookError is what `look` met last, 0 when it was not called.
+template <typename Look>
+std::uint8_t ResolveForService(std::string_view dosPath, ResolvedPath& resolved, int& lookError, Look look) {
+    lookError = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::uint8_t mapped =
+            ResolveDosPath(dosPath, attempt == 0 ? Freshness::Cached : Freshness::Fresh, resolved);
+        if (mapped != 0) return mapped;
+        lookError = look(resolved);
+        if (lookError != ENOENT || attempt != 0 || !resolved.Listed) break;
+    }
+    return 0;
+}
 
 // Lists the directory of a search pattern anew (its directory part, "" for the current one); 0, 3
 // when it does not exist, 5 when it cannot be read.
@@ -125,6 +143,8 @@ void RememberTypedValues(int wordCount, const char* const* words);
 // The path with the prefix that the user typed as a value (case aside) in the typed spelling: the
 // path itself, or the respelled path kept in the storage.
 std::string_view TypedSpelling(std::string_view dosPath, Text<TextLimit>& storage);
+// The path in its typed spelling, taken apart: the parts lie in the path or in the storage.
+DosPathParts SpelledParts(std::string_view dosPath, Text<TextLimit>& storage);
 
 // Our own changes to a directory make the listing stale.
 void InvalidateListing();
