@@ -76,6 +76,9 @@ CallCounts MenuCalls(const std::string& strace, int count) {
 }
 
 TEST(ScanCalls, EachFurtherCartridgeCostsOneOpenOneReadAndOneClose) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime makes calls of its own and its leak check cannot run traced";
+#endif
     const std::string strace = Strace();
     if (strace.empty()) GTEST_SKIP() << "strace is not installed or may not trace here";
     const CallCounts fewer = MenuCalls(strace, 150);
