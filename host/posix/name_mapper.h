@@ -1,8 +1,9 @@
 // The one mapping of DOS path texts onto host paths: one split of a path into drive, folders and name,
 // one listing of a host directory with the DOS names of its entries (reused while the directory is
-// unchanged, read anew otherwise), and the names bound to their files once a search has shown them.
-// Used by the file services only: everything outside the host layer goes through its doors (host/dos.h,
-// host/process.h, host/console_host.h).
+// unchanged, read anew otherwise), and the names bound to their files once a search has shown them
+// (paths.cpp, listing.cpp and bindings.cpp, which share host/posix/mapper_parts.h). Used by the file services
+// only: everything outside the host layer goes through its doors (host/dos.h, host/process.h,
+// host/console_host.h).
 #pragma once
 
 #include <fcntl.h>
