@@ -135,6 +135,33 @@ std::uint8_t MapDirectoryPart(std::string_view dosDirectory, Freshness freshness
     return status;
 }
 
+// The directory part mapped and listed. A listing of the directory as it is now serves again unless
+// the caller wants it fresh: a folder of 100,000 names costs a tenth of a second to list, and the menu
+// searches it several times on its way to the screen. Where what the reused mapping led to has gone
+// (ENOENT, ENOTDIR), the part is mapped and listed once more, fresh. Returns the mapping's status (0, 3,
+// 5); listError is the listing's errno, 0 when it is listed.
+std::uint8_t ListDirectoryPart(std::string_view dosDirectory, Freshness freshness, HostPath& host,
+                               int& listError) {
+    listError = 0;
+    for (int attempt = freshness == Freshness::Fresh ? 1 : 0; attempt < 2; ++attempt) {
+        const Freshness now = attempt == 0 ? Freshness::Cached : Freshness::Fresh;
+        host = HostPath{};
+        const std::uint8_t status = MapDirectoryPart(dosDirectory, now, host);
+        listError = 0;
+        if (status != 0) return status;
+        if (now == Freshness::Fresh || !ListingCurrent(host)) listError = ListDirectory(host);
+        if (listError != ENOENT && listError != ENOTDIR) break;
+    }
+    return 0;
+}
+
+// The last component after the directory part of a resolved path; false when it would not fit.
+bool AppendName(ResolvedPath& resolved, std::string_view name) {
+    if (!AppendHostComponent(resolved.Host, "")) return false;
+    resolved.NameStart = resolved.Host.Length;
+    return AppendHostComponent(resolved.Host, name);
+}
+
 }  // namespace
 
 DosPathParts SpelledParts(std::string_view dosPath, Text<TextLimit>& storage) {
@@ -213,43 +240,35 @@ std::uint8_t ResolveDosPath(std::string_view dosPath, Freshness freshness, Resol
     std::uint8_t boundStatus = 0;
     if (followBindings && ResolveBound(parts, resolved, boundStatus)) return boundStatus;
     std::string_view name = parts.Name;
-    for (int attempt = freshness == Freshness::Fresh ? 1 : 0; attempt < 2; ++attempt) {
-        const Freshness now = attempt == 0 ? Freshness::Cached : Freshness::Fresh;
-        resolved = ResolvedPath{};
-        const std::uint8_t status = MapDirectoryPart(parts.Directory, now, resolved.Host);
+    resolved = ResolvedPath{};
+    if (name.empty() || name == "." || name == "..") {
+        const std::uint8_t status = MapDirectoryPart(parts.Directory, freshness, resolved.Host);
         if (status == 5) return status;
         if (name.empty()) {
             resolved.NameEmpty = true;
             if (resolved.Host.Length == 0) AppendHostPath(resolved.Host, ".");
             return status;
         }
-        const HostPath directory = resolved.Host;
-        std::uint8_t result = status;
-        if (status == 0 && name != "." && name != "..") {
-            int error = 0;
-            if (now == Freshness::Fresh || !ListingCurrent(directory)) error = ListDirectory(directory);
-            if ((error == ENOENT || error == ENOTDIR) && now == Freshness::Cached) continue;
-            if (error == 0) {
-                // A listing is reused only while its directory is unchanged (ListingCurrent), so a name
-                // missing from it is missing from the directory.
-                const std::size_t position = ListingLookup(name);
-                if (position < ListingCount()) {
-                    resolved.Listed = true;
-                    resolved.Kind = ListingKind(position);
-                    name = ListingHostName(position);
-                }
-            } else if (error == ENOENT || error == ENOTDIR) {
-                result = 3;
-            }
-            // Any other failure to list (a directory we may not read): the name as spelled, and the
-            // service meets the real error.
-        }
-        if (!AppendHostComponent(resolved.Host, "")) return 5;
-        resolved.NameStart = resolved.Host.Length;
-        if (!AppendHostComponent(resolved.Host, name)) return 5;
-        return result;
+        return AppendName(resolved, name) ? status : 5;
     }
-    return 3;
+    int error = 0;
+    std::uint8_t result = ListDirectoryPart(parts.Directory, freshness, resolved.Host, error);
+    if (result == 5) return result;
+    if (result == 0 && error == 0) {
+        // A listing is reused only while its directory is unchanged (ListingCurrent), so a name missing
+        // from it is missing from the directory.
+        const std::size_t position = ListingLookup(name);
+        if (position < ListingCount()) {
+            resolved.Listed = true;
+            resolved.Kind = ListingKind(position);
+            name = ListingHostName(position);
+        }
+    } else if (result == 0 && (error == ENOENT || error == ENOTDIR)) {
+        result = 3;
+    }
+    // Any other failure to list (a directory we may not read): the name as spelled, and the service
+    // meets the real error.
+    return AppendName(resolved, name) ? result : 5;
 }
 
 std::uint8_t MapDosPath(std::string_view dosPath, HostPath& hostPath) {
@@ -271,19 +290,12 @@ std::optional<std::string> HostPathOf(std::string_view dosPath) {
 std::uint8_t ListSearchDirectory(std::string_view dosDirectory) {
     DosPathText respelled;
     const std::string_view spelled = TypedSpelling(dosDirectory, respelled);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        HostPath directory;
-        const std::uint8_t status =
-            MapDirectoryPart(spelled, attempt == 0 ? Freshness::Cached : Freshness::Fresh, directory);
-        if (status != 0) return status;
-        // A listing of the directory as it is now serves again: a folder of 100,000 names costs a tenth
-        // of a second to list, and the menu searches it several times on its way to the screen.
-        if (ListingCurrent(directory)) return 0;
-        const int error = ListDirectory(directory);
-        if (error == 0) return 0;
-        if (error != ENOENT && error != ENOTDIR) return 5;
-    }
-    return 3;
+    HostPath directory;
+    int error = 0;
+    const std::uint8_t status = ListDirectoryPart(spelled, Freshness::Cached, directory, error);
+    if (status != 0) return status;
+    if (error == 0) return 0;
+    return error == ENOENT || error == ENOTDIR ? 3 : 5;
 }
 
 void RememberTypedValues(int wordCount, const char* const* words) {
