@@ -80,12 +80,14 @@ void BM_ScanCatalogue(benchmark::State& state) {
     }
 }
 
-// List the directory, then per cartridge: open, read the title, read the two codes, close. Returns what
-// went wrong, or nullptr.
+// The header bytes the scan needs, from the title to the two codes after it: one read takes them all.
+constexpr std::size_t HeaderBytes = CartridgeDestinationOffset + 2 - CartridgeTitleOffset;
+
+// What the scan cannot do with less: list the directory, then per cartridge one open, one read of the
+// header bytes and one close. Returns what went wrong, or nullptr.
 const char* BareCallsOnce(std::vector<std::string>& names) {
     const std::string directory = RomDirectory.string();
-    char title[CartridgeTitleLength];
-    char codes[2];
+    char header[HeaderBytes];
     names.clear();
     DIR* listing = opendir(directory.c_str());
     if (listing == nullptr) return "opendir failed";
@@ -99,15 +101,13 @@ const char* BareCallsOnce(std::vector<std::string>& names) {
         char path[512];
         std::snprintf(path, sizeof path, "%s/%s", directory.c_str(), name.c_str());
         const int handle = open(path, O_RDONLY);
-        if (handle < 0 || pread(handle, title, sizeof title, CartridgeTitleOffset) != sizeof title ||
-            pread(handle, codes, sizeof codes, CartridgeDestinationOffset) != sizeof codes) {
+        if (handle < 0 || pread(handle, header, sizeof header, CartridgeTitleOffset) != sizeof header) {
             if (handle >= 0) close(handle);
             return "reading a cartridge failed";
         }
         close(handle);
     }
-    benchmark::DoNotOptimize(title);
-    benchmark::DoNotOptimize(codes);
+    benchmark::DoNotOptimize(header);
     return nullptr;
 }
 

@@ -60,9 +60,6 @@ bool RunnerEndRequested() {
     if (++Run.LinesRun > LineBudget) throw LineBudgetSpent{};
     return false;
 }
-bool RunnerHungUp() {
-    return false;
-}
 void ResetRunnerEndRequest() {}
 void StartRunnerSignals() {}
 

@@ -146,11 +146,9 @@ struct EndOfRun {
 [[noreturn]] void ExitProgram(std::uint8_t exitCode);
 // A checked file operation failed: report "Cartsel: error N (meaning) on 'PATH'" and end with N.
 [[noreturn]] void CheckedFailure(std::uint8_t error, std::string_view path);
-// Ends the run with this one-line report (made printable) and exit code.
+// Ends the run with this one-line report (made printable: every byte a terminal could take as a control
+// shown as "?") and exit code.
 [[noreturn]] void EndWithReport(std::uint8_t exitCode, std::string_view report);
-// The text with every byte a terminal could take as a control (C0, DEL and C1, 0x80-0x9F) shown as
-// "?": for every report that quotes a name from the disk or the command line.
-Text<TextLimit> PrintableReport(std::string_view text);
 
 // ---- Questions of start-up, built on the services above -----------------------------------------------
 // True when a search with the mask 0x21 (ordinary files only) finds at least one entry.

@@ -124,7 +124,6 @@ ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::st
 void StartRunnerSignals();
 // A signal asked the runner to end: it starts no further program. SIGHUP means the terminal is gone.
 bool RunnerEndRequested();
-bool RunnerHungUp();
 // Forgets a request to end: tests run the runner many times in one process.
 void ResetRunnerEndRequest();
 

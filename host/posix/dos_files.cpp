@@ -26,6 +26,8 @@ constexpr int OpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
 // Every descriptor the services hold, so that a run that ends in the middle leaves none open.
 std::array<int, OpenFileCapacity> OpenHandles = {-1, -1, -1, -1, -1, -1, -1, -1};
+// Beside each: its file lies on a file system that always answers, so a read needs no ending signals.
+std::array<bool, OpenFileCapacity> SteadyHandles{};
 
 // The bytes of a text file as written, for the report of written files: the menu's batch files are a few
 // hundred bytes; a larger file is simply not reported.
@@ -53,12 +55,20 @@ TextSlot* SlotOf(int fd) {
     return nullptr;
 }
 
-bool RememberHandle(int fd) {
-    for (int& handle : OpenHandles) {
-        if (handle < 0) {
-            handle = fd;
+bool RememberHandle(int fd, bool steady = false) {
+    for (std::size_t i = 0; i < OpenHandles.size(); ++i) {
+        if (OpenHandles[i] < 0) {
+            OpenHandles[i] = fd;
+            SteadyHandles[i] = steady;
             return true;
         }
+    }
+    return false;
+}
+
+bool IsSteadyHandle(int fd) {
+    for (std::size_t i = 0; i < OpenHandles.size(); ++i) {
+        if (OpenHandles[i] == fd) return SteadyHandles[i];
     }
     return false;
 }
@@ -95,53 +105,49 @@ std::uint8_t OpenForInput(const DosPath& path, int& fd) {
     fd = -1;
     const std::uint8_t mode = FileMode();
     if (mode > HighestAccessMode) return DosInvalidAccessMode;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        ResolvedPath resolved;
-        const std::uint8_t mapped =
-            ResolveDosPath(path.View(), attempt == 0 ? Freshness::Cached : Freshness::Fresh, resolved);
-        if (mapped != DosOk) return mapped;
-        if (resolved.Listed && resolved.Kind == EntryKind::Directory) return DosAccessDenied;
-        const int flags = (mode == WriteOnlyMode ? O_WRONLY : O_RDONLY) | OpenFlags;
-        int handle = -1;
-        {
-            const EndableFileCall endable;
+    ResolvedPath resolved;
+    const int flags = (mode == WriteOnlyMode ? O_WRONLY : O_RDONLY) | OpenFlags;
+    int handle = -1;
+    int error = 0;
+    const std::uint8_t mapped =
+        ResolveForService(path.View(), resolved, error, [&](const ResolvedPath& found) {
+            if (found.Listed && found.Kind == EntryKind::Directory) return EISDIR;
+            const EndableFileCall endable(!BoundOnSteadyFileSystem(found));
             do {
-                handle = open(resolved.Host.CStr(), flags);
+                handle = open(found.Host.CStr(), flags);
             } while (handle < 0 && errno == EINTR);
+            return handle < 0 ? errno : 0;
+        });
+    if (mapped != DosOk) return mapped;
+    if (error != 0) return DosErrorOf(error, IoDirection::Other);
+    // The listing told the kind of a listed entry, and a search the inode number of a file it showed:
+    // only a mode that can write, or a bound name that needs more, looks at the file.
+    const bool toldByListing =
+        mode == 0 && (resolved.Binding == 0 ? resolved.Listed : ListingVouchesForRead(resolved));
+    if (!toldByListing) {
+        FileIdentity status;
+        std::uint8_t refused = DosOk;
+        if (const int failure = IdentifyFile(handle, "", status); failure != 0) {
+            refused = DosErrorOf(failure, IoDirection::Other);
+            // NOLINTNEXTLINE(bugprone-branch-clone): a directory and a read-only file both deny access
+        } else if (S_ISDIR(status.Mode)) {
+            refused = DosAccessDenied;
+        } else if (!S_ISREG(status.Mode) || !BoundIdentityHolds(resolved, status)) {
+            refused = DosFileNotFound;
+        } else if (mode != 0 && (status.Mode & S_IWUSR) == 0) {
+            refused = DosAccessDenied;
         }
-        if (handle < 0) {
-            const int error = errno;
-            if (error == ENOENT && attempt == 0 && resolved.Listed) continue;
-            return DosErrorOf(error, IoDirection::Other);
-        }
-        // The listing told the kind of a listed entry; only a mode that can write, or a bound name,
-        // looks at the file.
-        if (!resolved.Listed || mode != 0 || resolved.Binding != 0) {
-            FileIdentity status;
-            std::uint8_t refused = DosOk;
-            if (const int error = IdentifyFile(handle, "", status); error != 0) {
-                refused = DosErrorOf(error, IoDirection::Other);
-                // NOLINTNEXTLINE(bugprone-branch-clone): a directory and a read-only file both deny access
-            } else if (S_ISDIR(status.Mode)) {
-                refused = DosAccessDenied;
-            } else if (!S_ISREG(status.Mode) || !BoundIdentityHolds(resolved, status)) {
-                refused = DosFileNotFound;
-            } else if (mode != 0 && (status.Mode & S_IWUSR) == 0) {
-                refused = DosAccessDenied;
-            }
-            if (refused != DosOk) {
-                close(handle);
-                return refused;
-            }
-        }
-        if (!RememberHandle(handle)) {
+        if (refused != DosOk) {
             close(handle);
-            return DosTooManyOpenFiles;
+            return refused;
         }
-        fd = handle;
-        return DosOk;
     }
-    return DosFileNotFound;
+    if (!RememberHandle(handle, BoundOnSteadyFileSystem(resolved))) {
+        close(handle);
+        return DosTooManyOpenFiles;
+    }
+    fd = handle;
+    return DosOk;
 }
 
 // Closing an input file can hardly fail; when it does, it is a checked failure like a read.
@@ -399,7 +405,7 @@ std::uint8_t ByteRead(ByteInput& file) {
         // One read per positioning: the header bytes a caller reads one by one come from the read-ahead.
         ssize_t count = 0;
         {
-            const EndableFileCall endable;
+            const EndableFileCall endable(!IsSteadyHandle(file.Handle));
             do {
                 count = pread(file.Handle, file.Buffer.data(), file.Buffer.size(),
                               static_cast<off_t>(file.Position));

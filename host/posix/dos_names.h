@@ -42,7 +42,7 @@ constexpr std::uint32_t AliasMostDigits = 7;
 // in 3 base-36 digits, and up to 3 characters of the last extension; only A-Z, 0-9, "_" and "-" are
 // kept, upper-cased.
 // Among 300 names of one prefix two take one hash value with a chance of about 0.62 (see the clash
-// handling in name_mapper.cpp, where the later name takes the next value).
+// handling in listing.cpp, where the later name takes the next value).
 // A wider tail (4 to 7 digits, the prefix one character shorter for each) serves the names that find the
 // values of 3 digits taken: "SUP~AK7Q.GB"; the value is the hash value modulo 36 to the digits.
 DosName AliasName(std::string_view hostName, std::uint32_t hashValue, std::uint32_t digits = AliasDigits);

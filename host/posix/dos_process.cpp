@@ -116,9 +116,15 @@ std::string_view DosErrorMeaning(std::uint8_t error) {
     }
 }
 
+namespace {
+
+// The text with every byte a terminal could take as a control (C0, DEL and C1, 0x80-0x9F) shown as
+// "?": for every report that quotes a name from the disk or the command line.
 Text<TextLimit> PrintableReport(std::string_view text) {
     return Text<TextLimit>(PrintableText(text));
 }
+
+}  // namespace
 
 void EndWithReport(std::uint8_t exitCode, std::string_view report) {
     CloseLeftoverFiles();

@@ -111,21 +111,17 @@ std::uint8_t ContinueSearch(HostSearch& search) {
     return DosNoMoreFiles;
 }
 
-// Resolves the path and looks at the host file; a listing that has gone stale is read once more.
+// Resolves the path and looks at the host file.
 std::uint8_t StatusOfDosFile(const DosPath& path, ResolvedPath& resolved, FileIdentity& status) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const std::uint8_t mapped =
-            ResolveDosPath(path.View(), attempt == 0 ? Freshness::Cached : Freshness::Fresh, resolved);
-        if (mapped != DosOk) return mapped;
-        if (const int error = IdentifyFile(resolved.Host.CStr(), status); error != 0) {
-            if (error == ENOENT && attempt == 0 && resolved.Listed) continue;
-            return DosErrorOf(error, IoDirection::Other);
-        }
-        if (!S_ISREG(status.Mode) && !S_ISDIR(status.Mode)) return DosFileNotFound;
-        if (!BoundIdentityHolds(resolved, status)) return DosFileNotFound;
-        return DosOk;
-    }
-    return DosFileNotFound;
+    int error = 0;
+    const std::uint8_t mapped =
+        ResolveForService(path.View(), resolved, error,
+                          [&](const ResolvedPath& found) { return IdentifyFile(found.Host.CStr(), status); });
+    if (mapped != DosOk) return mapped;
+    if (error != 0) return DosErrorOf(error, IoDirection::Other);
+    if (!S_ISREG(status.Mode) && !S_ISDIR(status.Mode)) return DosFileNotFound;
+    if (!BoundIdentityHolds(resolved, status)) return DosFileNotFound;
+    return DosOk;
 }
 
 // The descriptor's file, which is no link, through its name in /proc: a descriptor opened for no
@@ -174,8 +170,7 @@ static std::uint8_t StartSearch(const DosPath& pattern, std::uint8_t mask, HostS
     search.Mask = mask;
     search.NextIndex = SearchDone;
     DosPath respelled;
-    const std::string_view spelled = TypedSpelling(pattern.View(), respelled);
-    const DosPathParts parts = SplitDosPath(spelled);
+    const DosPathParts parts = SpelledParts(pattern.View(), respelled);
     const std::string_view directory = parts.Directory;
     const std::string_view name = parts.Name;
     search.Directory = DosPath(directory);
@@ -282,8 +277,7 @@ std::uint8_t CurrentDosName(const DosPath& path, Text<12>& name) {
     if (resolved.NameEmpty) return DosFileNotFound;
     // The directory as it is now, as another process will list it.
     DosPath respelled;
-    const std::string_view spelled = TypedSpelling(path.View(), respelled);
-    if (ListSearchDirectory(SplitDosPath(spelled).Directory) != DosOk) return DosFileNotFound;
+    if (ListSearchDirectory(SpelledParts(path.View(), respelled).Directory) != DosOk) return DosFileNotFound;
     const std::string_view hostName(resolved.Host.CStr() + resolved.NameStart,
                                     resolved.Host.Length - resolved.NameStart);
     const std::size_t position = ListingExactPosition(hostName);

@@ -7,7 +7,8 @@ constexpr std::array<int, 3> FatalSignals = {SIGTERM, SIGHUP, SIGINT};
 
 }  // namespace
 
-EndableFileCall::EndableFileCall() {
+EndableFileCall::EndableFileCall(bool mayStall) {
+    if (!mayStall) return;
     struct sigaction standard = {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);

@@ -10,9 +10,11 @@
 // that the program set for them: a handled signal cannot end a read that is never answered. Signals that
 // are ignored or at their default stay as they are. Whoever started the program puts its terminal right
 // (cartgo gives its modes back and maps the signal to 255).
+// A call on a file system that always answers (a local disk, see the listing's SteadyFileSystem) needs
+// none of this: six sigaction calls around each read cost more than the read itself.
 class EndableFileCall {
    public:
-    EndableFileCall();
+    explicit EndableFileCall(bool mayStall = true);
     ~EndableFileCall();
     EndableFileCall(const EndableFileCall&) = delete;
     EndableFileCall& operator=(const EndableFileCall&) = delete;

@@ -1,8 +1,9 @@
 // The one mapping of DOS path texts onto host paths: one split of a path into drive, folders and name,
 // one listing of a host directory with the DOS names of its entries (reused while the directory is
-// unchanged, read anew otherwise), and the names bound to their files once a search has shown them.
-// Used by the file services only: everything outside the host layer goes through host/dos.h or
-// host/host_path.h.
+// unchanged, read anew otherwise), and the names bound to their files once a search has shown them
+// (paths.cpp, listing.cpp and bindings.cpp, which share host/posix/mapper_parts.h). Used by the file services
+// only: everything outside the host layer goes through its doors (host/dos.h, host/process.h,
+// host/console_host.h).
 #pragma once
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 
 #include <ctime>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -49,6 +51,23 @@ enum class Freshness : std::uint8_t { Cached, Fresh };
 // Without bindings, the name as the directory holds it now (for creating a file anew).
 std::uint8_t ResolveDosPath(std::string_view dosPath, Freshness freshness, ResolvedPath& resolved,
                             bool followBindings = true);
+
+// The one resolution of a service that then looks at the host file: `look` (0, or the errno it met)
+// is called on where the path leads. A name that the reused listing still had but that has gone
+// meanwhile (ENOENT) is resolved once more against a fresh look at its directory. Returns the
+// mapping's status; lookError is what `look` met last, 0 when it was not called.
+template <typename Look>
+std::uint8_t ResolveForService(std::string_view dosPath, ResolvedPath& resolved, int& lookError, Look look) {
+    lookError = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::uint8_t mapped =
+            ResolveDosPath(dosPath, attempt == 0 ? Freshness::Cached : Freshness::Fresh, resolved);
+        if (mapped != 0) return mapped;
+        lookError = look(resolved);
+        if (lookError != ENOENT || attempt != 0 || !resolved.Listed) break;
+    }
+    return 0;
+}
 
 // Lists the directory of a search pattern anew (its directory part, "" for the current one); 0, 3
 // when it does not exist, 5 when it cannot be read.
@@ -99,9 +118,17 @@ bool SameFileIdentity(const FileIdentity& then, const FileIdentity& now, const c
 // A DOS name that a search returned keeps leading to the host file it named then (its identity, above),
 // whatever the directory holds later.
 void BindSearchResult(std::string_view dosDirectory, std::size_t position);
-// Whether the file the services met is the one the name is bound to. The first service on a bound
-// name fixes its identity, which a search takes without a system call of its own.
+// Whether the file the services met is the one the name is bound to. A search takes no system call of
+// its own: it keeps what the listing told of a regular file (device, inode number, type, and when it
+// was listed: a file born later took its place), and the first service that looks at the file fixes
+// its whole identity.
 bool BoundIdentityHolds(const ResolvedPath& resolved, const FileIdentity& identity);
+// Whether a read may take the listing's word for the bound file (its inode number and type, given by
+// the directory without a call per file): for the first read right after the search, which the scan
+// makes. It takes that word once; any later service looks at the file and compares.
+bool ListingVouchesForRead(const ResolvedPath& resolved);
+// Whether the bound file's directory is on a file system that always answers a call.
+bool BoundOnSteadyFileSystem(const ResolvedPath& resolved);
 // Our own changes: the bound file was deleted; renamed (the new path's DOS name, as a fresh listing
 // gives it, now leads to it); replaced by a new file of ours under the same name.
 void BoundFileDeleted(const ResolvedPath& resolved);
@@ -117,6 +144,8 @@ void RememberTypedValues(int wordCount, const char* const* words);
 // The path with the prefix that the user typed as a value (case aside) in the typed spelling: the
 // path itself, or the respelled path kept in the storage.
 std::string_view TypedSpelling(std::string_view dosPath, Text<TextLimit>& storage);
+// The path in its typed spelling, taken apart: the parts lie in the path or in the storage.
+DosPathParts SpelledParts(std::string_view dosPath, Text<TextLimit>& storage);
 
 // Our own changes to a directory make the listing stale.
 void InvalidateListing();

@@ -257,10 +257,6 @@ bool RunnerEndRequested() {
     return EndRequested != 0;
 }
 
-bool RunnerHungUp() {
-    return HungUp != 0;
-}
-
 void ResetRunnerEndRequest() {
     EndRequested = 0;
     HungUp = 0;

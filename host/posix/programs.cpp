@@ -39,12 +39,6 @@ std::string_view WithoutExtension(std::string_view dosName) {
     return dosName.substr(0, dosName.size() - extension.size() - 1);
 }
 
-// The one place where the runner's DOS names meet the host's mapping. It looks afresh every time: the
-// menu and the games change the directories between two statements, and the runner never keeps a name.
-std::optional<std::string> MappedPath(std::string_view dosPath) {
-    return HostPathOf(dosPath);
-}
-
 // The host path a DOS path would have, also when it does not exist: its typed spelling where the user
 // typed it, for reports.
 std::string SpelledPath(std::string_view dosPath) {
@@ -101,7 +95,7 @@ SearchResult Search(const std::vector<std::string>& candidates, const std::vecto
             std::string dosPath = directory;
             if (!dosPath.empty()) dosPath += '/';
             dosPath += candidate;
-            const std::optional<std::string> hostPath = MappedPath(dosPath);
+            const std::optional<std::string> hostPath = HostPathOf(dosPath);
             if (!hostPath) continue;
             const Fit fit = acceptable(*hostPath);
             if (fit == Fit::Yes) {
@@ -198,12 +192,11 @@ std::optional<std::string> FindBatchFile(std::string_view dosName, const SearchP
     return Search(candidates, directories, BatchFileFit).HostPath;
 }
 
+// The runner's DOS names meet the host's mapping here and in the program search: HostPathOf looks
+// afresh every time, as the menu and the games change the directories between two statements and the
+// runner never keeps a name; it also makes sure the file exists.
 std::optional<std::string> ExistingHostPath(std::string_view dosPath) {
-    if (dosPath.empty()) return std::nullopt;
-    std::optional<std::string> hostPath = MappedPath(dosPath);
-    struct stat status = {};
-    if (!hostPath || stat(hostPath->c_str(), &status) != 0) return std::nullopt;
-    return hostPath;
+    return HostPathOf(dosPath);
 }
 
 BatchFile OpenBatchFile(const std::string& hostPath, const std::vector<WrittenFile>& written) {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "host/posix/dos_host.h"
-#include "host/posix/written_files.h"
+#include "host/posix/written_files_encoding.h"
 
 namespace {
 

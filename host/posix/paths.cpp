@@ -1,0 +1,318 @@
+// The one mapping of DOS paths onto host paths: the typed spelling, the split of a path, the walk of its
+// directory part and the resolution of its last component (through a binding, the listing, or as spelled).
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "host/posix/mapper_parts.h"
+#include "host/posix/name_mapper.h"
+
+namespace {
+
+// The DOS directory part last mapped, and where it led.
+struct DirectoryMapping {
+    DosPathText DosDirectory;
+    HostPath HostDirectory;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    bool Valid = false;
+};
+
+// ---- Typed values ----
+constexpr std::size_t TypedValueCapacity = 64;
+struct TypedValues {
+    std::array<DosPathText, TypedValueCapacity> Values{};
+    std::size_t Count = 0;
+};
+
+DirectoryMapping LastMapping;
+TypedValues Typed;
+
+bool HasDrive(std::string_view path) {
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+// "~" alone or in front of a separator: the user's home folder, as a shell reads it.
+bool StartsAtHome(std::string_view dosPath) {
+    return !dosPath.empty() && dosPath[0] == '~' && (dosPath.size() == 1 || IsPathSeparator(dosPath[1]));
+}
+
+std::string_view HomeDirectory() {
+    const char* home = std::getenv("HOME");
+    return home != nullptr ? std::string_view(home) : std::string_view();
+}
+
+// Steps from the host directory into the DOS component: exactly, then without regard to case, then
+// as an alias. The component is appended as spelled when it is not there; 0, 3 or 5.
+std::uint8_t StepIntoDirectory(HostPath& host, std::string_view component) {
+    HostPath candidate = host;
+    if (!AppendHostComponent(candidate, component)) return 5;
+    struct stat status = {};
+    if (stat(candidate.CStr(), &status) == 0) {
+        host = candidate;
+        return S_ISDIR(status.st_mode) ? 0 : 3;
+    }
+    if (errno != ENOENT) {
+        // A directory we may not search: let the service meet the real error.
+        const bool notDirectory = errno == ENOTDIR;
+        host = candidate;
+        return notDirectory ? 3 : 0;
+    }
+    if (ListingCurrent(host) || ListDirectory(host) == 0) {
+        const std::size_t position = ListingLookup(component);
+        if (position < ListingCount()) {
+            if (!AppendHostComponent(host, ListingHostName(position))) return 5;
+            return ListingKind(position) == EntryKind::Directory ? 0 : 3;
+        }
+    }
+    host = candidate;
+    return 3;
+}
+
+std::uint8_t WalkDirectoryPart(std::string_view dosDirectory, HostPath& host) {
+    host = HostPath{};
+    std::size_t position = 0;
+    const std::string_view home = HomeDirectory();
+    if (HasDrive(dosDirectory)) {
+        // The one host file system is every drive's root.
+        AppendHostPath(host, "/");
+        position = 2;
+    } else if (StartsAtHome(dosDirectory) && !home.empty()) {
+        if (!AppendHostPath(host, home)) return 5;
+        position = 1;
+    } else if (!dosDirectory.empty() && IsPathSeparator(dosDirectory[0])) {
+        AppendHostPath(host, "/");
+    }
+    std::uint8_t status = 0;
+    while (position < dosDirectory.size()) {
+        while (position < dosDirectory.size() && IsPathSeparator(dosDirectory[position]))
+            ++position;
+        std::size_t end = position;
+        while (end < dosDirectory.size() && !IsPathSeparator(dosDirectory[end]))
+            ++end;
+        const std::string_view component = dosDirectory.substr(position, end - position);
+        position = end;
+        if (component.empty()) continue;
+        if (status != 0 || component == "." || component == "..") {
+            if (!AppendHostComponent(host, component)) return 5;
+            continue;
+        }
+        status = StepIntoDirectory(host, component);
+        if (status == 5) return 5;
+    }
+    return status;
+}
+
+bool SameDirectory(const HostPath& host, dev_t device, ino_t inode) {
+    struct stat status = {};
+    return stat(SystemPath(host), &status) == 0 && status.st_dev == device && status.st_ino == inode;
+}
+
+// A mapping is reused while its host directory is still the one it found; a change of the current
+// directory or a folder renamed meanwhile makes it walk again.
+std::uint8_t MapDirectoryPart(std::string_view dosDirectory, Freshness freshness, HostPath& host) {
+    if (freshness == Freshness::Cached && LastMapping.Valid && LastMapping.DosDirectory == dosDirectory &&
+        SameDirectory(LastMapping.HostDirectory, LastMapping.Device, LastMapping.Inode)) {
+        host = LastMapping.HostDirectory;
+        return 0;
+    }
+    const std::uint8_t status = WalkDirectoryPart(dosDirectory, host);
+    LastMapping.Valid = false;
+    struct stat found = {};
+    if (status == 0 && dosDirectory.size() <= DosPathText::Capacity && stat(SystemPath(host), &found) == 0) {
+        LastMapping.DosDirectory = DosPathText(dosDirectory);
+        LastMapping.HostDirectory = host;
+        LastMapping.Device = found.st_dev;
+        LastMapping.Inode = found.st_ino;
+        LastMapping.Valid = true;
+    }
+    return status;
+}
+
+// The directory part mapped and listed. A listing of the directory as it is now serves again unless
+// the caller wants it fresh: a folder of 100,000 names costs a tenth of a second to list, and the menu
+// searches it several times on its way to the screen. Where what the reused mapping led to has gone
+// (ENOENT, ENOTDIR), the part is mapped and listed once more, fresh. Returns the mapping's status (0, 3,
+// 5); listError is the listing's errno, 0 when it is listed.
+std::uint8_t ListDirectoryPart(std::string_view dosDirectory, Freshness freshness, HostPath& host,
+                               int& listError) {
+    listError = 0;
+    for (int attempt = freshness == Freshness::Fresh ? 1 : 0; attempt < 2; ++attempt) {
+        const Freshness now = attempt == 0 ? Freshness::Cached : Freshness::Fresh;
+        host = HostPath{};
+        const std::uint8_t status = MapDirectoryPart(dosDirectory, now, host);
+        listError = 0;
+        if (status != 0) return status;
+        if (now == Freshness::Fresh || !ListingCurrent(host)) listError = ListDirectory(host);
+        if (listError != ENOENT && listError != ENOTDIR) break;
+    }
+    return 0;
+}
+
+// The last component after the directory part of a resolved path; false when it would not fit.
+bool AppendName(ResolvedPath& resolved, std::string_view name) {
+    if (!AppendHostComponent(resolved.Host, "")) return false;
+    resolved.NameStart = resolved.Host.Length;
+    return AppendHostComponent(resolved.Host, name);
+}
+
+}  // namespace
+
+DosPathParts SpelledParts(std::string_view dosPath, Text<TextLimit>& storage) {
+    return SplitDosPath(TypedSpelling(dosPath, storage));
+}
+
+std::string_view TypedSpelling(std::string_view dosPath, Text<TextLimit>& storage) {
+    if (Typed.Count == 0) return dosPath;
+    std::size_t best = 0;
+    std::string_view typed;
+    for (std::size_t i = 0; i < Typed.Count; ++i) {
+        std::string_view value = Typed.Values[i].View();
+        while (value.size() > 1 && IsPathSeparator(value.back()))
+            value.remove_suffix(1);
+        if (value.empty() || value.size() > dosPath.size() || value.size() <= best) continue;
+        if (!EqualNoCase(dosPath.substr(0, value.size()), value)) continue;
+        if (value.size() < dosPath.size() && !IsPathSeparator(dosPath[value.size()]) &&
+            !IsPathSeparator(value.back())) {
+            continue;
+        }
+        best = value.size();
+        typed = value;
+    }
+    if (best != 0) {
+        storage = DosPathText(typed);
+        storage += dosPath.substr(best);
+        return storage.View();
+    }
+    // A bare program name typed is looked for in the folders of PATH: there it is the last component.
+    const std::size_t nameStart = SplitDosPath(dosPath).Directory.size();
+    if (nameStart == 0) return dosPath;
+    const std::string_view name = dosPath.substr(nameStart);
+    for (std::size_t i = 0; i < Typed.Count; ++i) {
+        const std::string_view value = Typed.Values[i].View();
+        if (value.find_first_of("\\/:") != std::string_view::npos || !EqualNoCase(value, name)) continue;
+        storage = DosPathText(dosPath.substr(0, nameStart));
+        storage += value;
+        return storage.View();
+    }
+    return dosPath;
+}
+
+bool AppendHostPath(HostPath& path, std::string_view text) {
+    if (path.Length + text.size() + 1 > HostPathCapacity) return false;
+    std::memcpy(path.Chars.data() + path.Length, text.data(), text.size());
+    path.Length += text.size();
+    path.Chars[path.Length] = '\0';
+    return true;
+}
+
+bool AppendHostComponent(HostPath& path, std::string_view name) {
+    if (path.Length > 0 && path.Chars[path.Length - 1] != '/' && !AppendHostPath(path, "/")) return false;
+    return AppendHostPath(path, name);
+}
+
+DosPathParts SplitDosPath(std::string_view dosPath) {
+    DosPathParts parts;
+    parts.Drive = HasDrive(dosPath);
+    std::size_t nameStart = parts.Drive ? 2 : 0;
+    // Searched by hand from the end: find_last_of asks memchr once per character.
+    for (std::size_t i = dosPath.size(); i > nameStart; --i) {
+        if (dosPath[i - 1] == '\\' || dosPath[i - 1] == '/') {
+            nameStart = i;
+            break;
+        }
+    }
+    parts.Directory = dosPath.substr(0, nameStart);
+    parts.Name = dosPath.substr(nameStart);
+    return parts;
+}
+
+std::uint8_t ResolveDosPath(std::string_view dosPath, Freshness freshness, ResolvedPath& resolved,
+                            bool followBindings) {
+    DosPathText respelled;
+    const DosPathParts parts = SpelledParts(dosPath, respelled);
+    std::uint8_t boundStatus = 0;
+    if (followBindings && ResolveBound(parts, resolved, boundStatus)) return boundStatus;
+    std::string_view name = parts.Name;
+    resolved = ResolvedPath{};
+    if (name.empty() || name == "." || name == "..") {
+        const std::uint8_t status = MapDirectoryPart(parts.Directory, freshness, resolved.Host);
+        if (status == 5) return status;
+        if (name.empty()) {
+            resolved.NameEmpty = true;
+            if (resolved.Host.Length == 0) AppendHostPath(resolved.Host, ".");
+            return status;
+        }
+        return AppendName(resolved, name) ? status : 5;
+    }
+    int error = 0;
+    std::uint8_t result = ListDirectoryPart(parts.Directory, freshness, resolved.Host, error);
+    if (result == 5) return result;
+    if (result == 0 && error == 0) {
+        // A listing is reused only while its directory is unchanged (ListingCurrent), so a name missing
+        // from it is missing from the directory.
+        const std::size_t position = ListingLookup(name);
+        if (position < ListingCount()) {
+            resolved.Listed = true;
+            resolved.Kind = ListingKind(position);
+            name = ListingHostName(position);
+        }
+    } else if (result == 0 && (error == ENOENT || error == ENOTDIR)) {
+        result = 3;
+    }
+    // Any other failure to list (a directory we may not read): the name as spelled, and the service
+    // meets the real error.
+    return AppendName(resolved, name) ? result : 5;
+}
+
+std::uint8_t MapDosPath(std::string_view dosPath, HostPath& hostPath) {
+    ResolvedPath resolved;
+    const std::uint8_t status = ResolveDosPath(dosPath, Freshness::Cached, resolved);
+    hostPath = resolved.Host;
+    return status;
+}
+
+std::optional<std::string> HostPathOf(std::string_view dosPath) {
+    if (dosPath.empty()) return std::nullopt;
+    HostPath host;
+    if (MapDosPath(dosPath, host) != 0) return std::nullopt;
+    struct stat status = {};
+    if (stat(host.CStr(), &status) != 0) return std::nullopt;
+    return std::string(host.CStr(), host.Length);
+}
+
+std::uint8_t ListSearchDirectory(std::string_view dosDirectory) {
+    DosPathText respelled;
+    const std::string_view spelled = TypedSpelling(dosDirectory, respelled);
+    HostPath directory;
+    int error = 0;
+    const std::uint8_t status = ListDirectoryPart(spelled, Freshness::Cached, directory, error);
+    if (status != 0) return status;
+    if (error == 0) return 0;
+    return error == ENOENT || error == ENOTDIR ? 3 : 5;
+}
+
+void RememberTypedValues(int wordCount, const char* const* words) {
+    Typed.Count = 0;
+    for (int i = 0; i < wordCount && Typed.Count < TypedValueCapacity; ++i) {
+        const std::string_view word(words[i]);
+        const std::size_t mark = word.find(':');
+        if (word.empty() || (word[0] != '-' && word[0] != '/') || mark == std::string_view::npos) continue;
+        const std::string_view value = word.substr(mark + 1);
+        if (value.empty() || value.size() > DosPathText::Capacity) continue;
+        Typed.Values[Typed.Count++] = DosPathText(value);
+    }
+}
+
+void ResetDirectoryCaches() {
+    ReserveListingStorage();
+    InvalidateListing();
+    LastMapping.Valid = false;
+    ForgetBindings();
+}
