@@ -121,6 +121,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool createBatch = !help && ReferenceFlag(words, "CreateBatch");
     const std::string emu = ReferenceValue(words, "Emu");
     const std::string romDir = ReferenceValue(words, "RomDir");
+    // No batch line can carry a control character or a double quote: such a value is refused at start.
+    const auto unwritable = [](std::string_view text) {
+        for (const char c : text) {
+            const auto code = static_cast<unsigned char>(c);
+            if (code < 32 || code == 127 || c == '"') return true;
+        }
+        return false;
+    };
+    const bool refused = !help && !createBatch && (unwritable(emu) || unwritable(romDir));
 
     fuzz::RemoveFile(Dirs.LoopBatch);
     StartConsole();
@@ -130,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         ReadCommandLine();
         fuzz::Expect(!help && !createBatch, "ReadCommandLine returned after a help switch or CreateBatch");
+        fuzz::Expect(!refused, "a value no batch line can carry was taken");
         fuzz::Expect(EmuPath.View() == (emu.empty() ? std::string("GB97.Exe") : emu), "EmuPath");
         if (romDir.empty()) {
             fuzz::Expect(RomDir.Empty(), "RomDir without the parameter");
@@ -143,6 +153,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::Expect(ScreenRow(2) == "Cartavo CommandlineParameter Help", "no help screen");
         } else if (createBatch) {
             fuzz::Expect(fuzz::FileExists(Dirs.LoopBatch), "CreateBatch wrote no loop batch file");
+        } else if (!end.Report.Empty()) {
+            fuzz::Expect(end.Report.View().starts_with("Cartsel: the value of -"), "an unknown report");
+            bool anyUnwritable = false;
+            for (const std::string& word : words)
+                anyUnwritable = anyUnwritable || unwritable(word);
+            fuzz::Expect(anyUnwritable, "a value was refused that a batch line can carry");
         } else {
             fuzz::Expect(ScreenRow(2) == "Critical Cartavo Error! :", "no fatal error screen");
             fuzz::Expect(!emu.empty() || !romDir.empty(), "the default emulator and directory were refused");
