@@ -395,6 +395,8 @@ int ListDirectory(const HostPath& directory) {
     Listing.Modified = status.st_mtim;
     Listing.Changed = status.st_ctim;
     Listing.Settled = ChangedLongAgo(status.st_ctim, now);
+    // A file born later took the place of one listed. File times move in coarse ticks: one born within the
+    // tick of the listing, under the same inode number, passes for the file listed.
     Listing.ListedAt = now;
     Listing.Steady = known && AlwaysAnswers(fileSystem);
     Listing.InodesKept = known && !MakesInodesUp(fileSystem);

@@ -161,6 +161,8 @@ TEST_F(Launch, AChosenFileThatHasGoneOrChangedKeepsTheMenuOpen) {
          }},
         {"another file in its place",
          [](const fs::path& file) {
+             // Born after the listing, as any file put there later than its clock tick.
+             WaitForTheNextClockTick();
              fs::remove(file);
              WriteCartridge(file, {"IMPOSTOR"});
          }},

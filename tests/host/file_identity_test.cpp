@@ -28,16 +28,6 @@ ino_t InodeOf(const fs::path& path) {
     return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
-// File times come from a clock that moves in ticks of a few milliseconds: a file made within the tick
-// of the one before it has its birth time. Waits for the next tick, not for a time.
-void WaitForTheNextClockTick() {
-    timespec start{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &start);
-    timespec now = start;
-    while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec)
-        clock_gettime(CLOCK_REALTIME_COARSE, &now);
-}
-
 class FileIdentity : public ::testing::Test {
    protected:
     void SetUp() override { SetCommandLine("/opt/cartavo/cartsel", 0, nullptr); }

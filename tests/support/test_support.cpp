@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -178,4 +179,12 @@ std::uint8_t ScreenAttribute(int column, int row) {
 
 char ScreenCharacter(int column, int row) {
     return static_cast<char>(CellAt(column, row).Character);
+}
+
+void WaitForTheNextClockTick() {
+    timespec start{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &start);
+    timespec now = start;
+    while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec)
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
 }

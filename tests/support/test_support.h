@@ -87,6 +87,10 @@ struct RunEnd {
 // Runs the step to its end, catching the end of the run it may bring.
 RunEnd RunToEnd(const std::function<void()>& step);
 
+// File times come from a clock that moves in ticks of a few milliseconds: a file made within the tick
+// of a listing or of another file has their time. Waits for the next tick, not for a time.
+void WaitForTheNextClockTick();
+
 // How many bytes the UTF-8 character that begins with this byte has (1 for ASCII and stray bytes).
 std::size_t Utf8Length(unsigned char lead);
 

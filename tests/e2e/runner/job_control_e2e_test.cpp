@@ -606,12 +606,14 @@ TEST_F(JobTerminalTest, AsPidOneCartgoReapsEveryLeftoverAndWaitsForAStoppedGameW
 // ---- A menu that cannot be started -------------------------------------------------------------------
 
 TEST_F(JobTerminalTest, AMenuThatCannotBeStartedForLackOfProcessesIsReportedWithTheReason) {
-    // The process limit does not hold for root: cartgo runs as nobody then.
+    // The process limit does not hold for root: cartgo runs as a user of its own then, whom no other
+    // process (such as another test run as nobody) takes a process from.
     std::string asUser;
     if (geteuid() == 0) {
-        asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        const std::string user = std::to_string(40000 + getpid() % 20000);
+        asUser = "setpriv --reuid=" + user + " --regid=" + user + " --clear-groups ";
         if (std::system((asUser + "true 2> /dev/null").c_str()) != 0)
-            GTEST_SKIP() << "setpriv cannot change to the user nobody here";
+            GTEST_SKIP() << "setpriv cannot change to another user here";
         for (const fs::path& folder : {dir.Path(), bin, roms})
             fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     }
