@@ -8,8 +8,9 @@
 #                                    the manual pages, python3 for the include graph, util-linux
 #                                    (prlimit, setpriv, unshare), python3-fusepy and fuse3 for the
 #                                    file system whose reads never answer, dosfstools and fusefat for
-#                                    a FAT image mounted through FUSE (those tests skip without
-#                                    /dev/fuse), strace for the count of the scan's system calls
+#                                    a FAT image mounted through FUSE, exfatprogs and exfat-fuse for
+#                                    an exFAT one (those tests skip without /dev/fuse), strace for
+#                                    the count of the scan's system calls
 #   tools/install-deps.sh fuzz       demo and clang with its sanitizer and fuzzer runtime
 #   tools/install-deps.sh package    what `cpack -G DEB` and the package tests need: dpkg-dev (for
 #                                    dpkg-shlibdeps and dpkg-buildflags), lintian, desktop-file-utils
@@ -24,7 +25,7 @@ set -euo pipefail
 usage() { sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"; }
 
 demo=(g++ cmake make pkg-config libncurses-dev)
-test=(libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev tmux clang-format clang-tidy ncurses-term groff-base python3 util-linux python3-fusepy fuse3 dosfstools fusefat strace)
+test=(libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev tmux clang-format clang-tidy ncurses-term groff-base python3 util-linux python3-fusepy fuse3 dosfstools fusefat exfatprogs exfat-fuse strace)
 fuzz=(clang)
 emulator=(mgba-sdl xvfb)
 package=(dpkg-dev lintian desktop-file-utils)

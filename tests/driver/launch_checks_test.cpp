@@ -161,8 +161,8 @@ TEST_F(Launch, AChosenFileThatHasGoneOrChangedKeepsTheMenuOpen) {
          }},
         {"another file in its place",
          [](const fs::path& file) {
-             // Born after the listing, as any file put there later than its clock tick.
-             WaitForTheNextClockTick();
+             // Born after the listing, as a file put there later than a clock tick is.
+             WaitForFileTimesToPass(file.parent_path().parent_path());
              fs::remove(file);
              WriteCartridge(file, {"IMPOSTOR"});
          }},

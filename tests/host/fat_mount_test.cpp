@@ -17,12 +17,23 @@ TEST_P(FatMountTest, KeepsFilesAcrossARemountAndRefusesHardLinks) {
     EXPECT_NE(link((fat / "tetris.gb").c_str(), (fat / "second.gb").c_str()), 0);
     struct stat before = {};
     ASSERT_EQ(stat((fat / "tetris.gb").c_str(), &before), 0);
-    EXPECT_EQ(before.st_mode & 0777, 0777u) << "umask=000 gives every file mode 0777";
+    EXPECT_EQ(before.st_mode & 0777, 0777u) << "umask=000 on FAT, and exfat-fuse's own default, give 0777";
     fat.Remount();
     EXPECT_EQ(ReadWholeFile(fat / "tetris.gb"), "cartridge");
 }
 
-INSTANTIATE_TEST_SUITE_P(Mounts, FatMountTest, ::testing::Values(FatKind::Fuse, FatKind::Kernel),
-                         [](const auto& mount) { return mount.param == FatKind::Fuse ? "Fuse" : "Kernel"; });
+INSTANTIATE_TEST_SUITE_P(Mounts, FatMountTest,
+                         ::testing::Values(FatKind::Fuse, FatKind::Kernel, FatKind::ExFat),
+                         [](const auto& mount) {
+                             switch (mount.param) {
+                                 case FatKind::Fuse:
+                                     return "Fuse";
+                                 case FatKind::Kernel:
+                                     return "Kernel";
+                                 case FatKind::ExFat:
+                                     return "ExFat";
+                             }
+                             return "Unknown";
+                         });
 
 }  // namespace

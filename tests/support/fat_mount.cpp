@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
@@ -143,14 +144,46 @@ std::optional<std::string> FatMount::KernelSkipReason() {
     return reason;
 }
 
+std::optional<std::string> FatMount::ExFatSkipReason() {
+    static const std::optional<std::string> reason = []() -> std::optional<std::string> {
+        if (access("/dev/fuse", R_OK | W_OK) != 0) return "no usable /dev/fuse for exFAT through FUSE";
+        std::vector<const char*> tools{"mount.exfat-fuse", "fusermount", "mkfs.exfat"};
+        if (geteuid() == 0) tools.push_back("losetup");
+        for (const char* tool : tools) {
+            if (!FindTool(tool)) {
+                return std::string(tool) + " is missing (tools/install-deps.sh test installs it)";
+            }
+        }
+        if (auto why = TryOnce(FatKind::ExFat)) return "no exFAT mount here (" + *why + ")";
+        return std::nullopt;
+    }();
+    return reason;
+}
+
 std::optional<std::string> FatMount::SkipReason(FatKind kind) {
-    return kind == FatKind::Fuse ? SkipReason() : KernelSkipReason();
+    switch (kind) {
+        case FatKind::Fuse:
+            return SkipReason();
+        case FatKind::Kernel:
+            return KernelSkipReason();
+        case FatKind::ExFat:
+            return ExFatSkipReason();
+    }
+    return "unknown kind of FAT mount";
 }
 
 FatMount::FatMount(FatMountOptions options)
     : options_(std::move(options)), image_(dir_ / "fat.img"), mountPoint_(dir_ / "fat") {
     std::filesystem::create_directory(mountPoint_);
-    Run({Tool("mkfs.fat"), "-C", image_.string(), std::to_string(options_.SizeKiB)}, dir_ / "mkfs.log");
+    if (!options_.Options) options_.Options = options_.Kind == FatKind::ExFat ? "" : "umask=000";
+    if (options_.Kind == FatKind::ExFat) {
+        // mkfs.exfat formats what is there: the image must have its size first.
+        WriteWholeFile(image_, "");
+        std::filesystem::resize_file(image_, static_cast<std::uintmax_t>(options_.SizeKiB) * 1024);
+        Run({Tool("mkfs.exfat"), image_.string()}, dir_ / "mkfs.log");
+    } else {
+        Run({Tool("mkfs.fat"), "-C", image_.string(), std::to_string(options_.SizeKiB)}, dir_ / "mkfs.log");
+    }
     Mount();
 }
 
@@ -165,16 +198,38 @@ FatMount::~FatMount() {
 
 void FatMount::Mount() {
     const std::filesystem::path log = dir_ / "mount.log";
+    const std::string& extra = *options_.Options;
+    if (options_.Kind == FatKind::ExFat) {
+        // exfat-fuse puts itself in the background once the file system is mounted.
+        std::string device = image_.string();
+        if (geteuid() == 0) {
+            Run({Tool("losetup"), "--find", "--show", image_.string()}, dir_ / "losetup.log");
+            loopDevice_ = LogText(dir_ / "losetup.log");
+            std::filesystem::remove(dir_ / "losetup.log");
+            device = loopDevice_;
+        }
+        std::vector<std::string> arguments{Tool("mount.exfat-fuse")};
+        if (!extra.empty()) arguments.insert(arguments.end(), {"-o", extra});
+        arguments.insert(arguments.end(), {device, mountPoint_.string()});
+        try {
+            Run(arguments, log);
+        } catch (...) {
+            DetachLoopDevice();
+            throw;
+        }
+        mounted_ = true;
+        return;
+    }
     if (options_.Kind == FatKind::Kernel) {
         std::string mountOptions = "loop,rw";
-        if (!options_.Options.empty()) mountOptions += "," + options_.Options;
+        if (!extra.empty()) mountOptions += "," + extra;
         Run({Tool("mount"), "-t", "vfat", "-o", mountOptions, image_.string(), mountPoint_.string()}, log);
         mounted_ = true;
         return;
     }
     // -f keeps fusefat in the foreground, as our child: its end tells that the image is complete.
     std::vector<std::string> arguments{Tool("fusefat"), "-f", "-o", "rw+"};
-    if (!options_.Options.empty()) arguments.insert(arguments.end(), {"-o", options_.Options});
+    if (!extra.empty()) arguments.insert(arguments.end(), {"-o", extra});
     arguments.insert(arguments.end(), {image_.string(), mountPoint_.string()});
     daemon_ = Start(arguments, log);
     const auto deadline = std::chrono::steady_clock::now() + MountTimeout;
@@ -203,11 +258,37 @@ void FatMount::Unmount() {
         Run({Tool("umount"), mountPoint_.string()}, log);
         return;
     }
-    Run({Tool("fusermount"), "-u", mountPoint_.string()}, log);
+    // A program that ran in the card may not have ended yet: while it has its folder, the card is busy.
+    const auto deadline = std::chrono::steady_clock::now() + MountTimeout;
+    for (;;) {
+        try {
+            Run({Tool("fusermount"), "-u", mountPoint_.string()}, log);
+            break;
+        } catch (const std::runtime_error&) {
+            if (!IsMounted(mountPoint_) || std::chrono::steady_clock::now() > deadline) throw;
+        }
+        PauseBriefly();
+    }
+    if (options_.Kind == FatKind::ExFat) {
+        // exfat-fuse is not our child: the mount's end is the sign that it let go of the image.
+        while (IsMounted(mountPoint_)) {
+            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("exFAT stays mounted");
+            PauseBriefly();
+        }
+        DetachLoopDevice();
+        return;
+    }
     if (daemon_ > 0) {
         Wait(daemon_);
         daemon_ = -1;
     }
+}
+
+void FatMount::DetachLoopDevice() {
+    if (loopDevice_.empty()) return;
+    // A device still held is detached by the kernel as soon as its last user closes it.
+    Run({Tool("losetup"), "--detach", loopDevice_}, dir_ / "losetup.log");
+    loopDevice_.clear();
 }
 
 void FatMount::Remount() {

@@ -12,6 +12,10 @@
 //
 // FatKind::Kernel mounts the same kind of image through a loop device (mount -t vfat); that needs root
 // and a kernel with vfat, which containers often lack: KernelSkipReason says why not.
+//
+// FatKind::ExFat makes an exFAT image (mkfs.exfat) and mounts it through exfat-fuse, by default with no
+// options at all: every file then has mode 0777, as on an SDXC card that a desktop mounts. As root,
+// exfat-fuse asks for a block device, so the image is put on a loop device first.
 #pragma once
 
 #include <filesystem>
@@ -21,12 +25,13 @@
 
 #include "tests/support/test_support.h"
 
-enum class FatKind { Fuse, Kernel };
+enum class FatKind { Fuse, Kernel, ExFat };
 
 struct FatMountOptions {
     FatKind Kind = FatKind::Fuse;
-    // Mount options besides read-write, as `mount -o` takes them.
-    std::string Options = "umask=000";
+    // Mount options besides read-write, as `mount -o` takes them; without any, the kind's usual ones:
+    // umask=000 for FAT, none for exFAT.
+    std::optional<std::string> Options = std::nullopt;
     // Size of the image in KiB; 4 MiB gives FAT12, which is what small cards and floppies have.
     int SizeKiB = 4096;
 };
@@ -38,6 +43,8 @@ class FatMount {
     static std::optional<std::string> SkipReason();
     // The same for a kernel vfat mount through a loop device: tried once for real.
     static std::optional<std::string> KernelSkipReason();
+    // The same for exFAT through exfat-fuse: tried once for real.
+    static std::optional<std::string> ExFatSkipReason();
     static std::optional<std::string> SkipReason(FatKind kind);
 
     // Makes the image and mounts it; throws when that fails (check SkipReason first).
@@ -58,6 +65,7 @@ class FatMount {
    private:
     void Mount();
     void Unmount();
+    void DetachLoopDevice();
 
     FatMountOptions options_;
     TempDir dir_;
@@ -67,6 +75,8 @@ class FatMount {
     // fusefat runs in the foreground as our child, so that Unmount can wait until it has written
     // everything to the image before the image is mounted again.
     int daemon_ = -1;
+    // The loop device that holds the exFAT image while it is mounted as root.
+    std::string loopDevice_;
 };
 
 // Drops the kernel's inode and dentry caches (echo 2 > /proc/sys/vm/drop_caches); false when this

@@ -1,6 +1,8 @@
 // Temporary directories, runs that end, and screen reading for the tests.
 #include "tests/support/test_support.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -187,4 +189,20 @@ void WaitForTheNextClockTick() {
     timespec now = start;
     while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec)
         clock_gettime(CLOCK_REALTIME_COARSE, &now);
+}
+
+void WaitForFileTimesToPass(const std::filesystem::path& folder) {
+    timespec start{};
+    clock_gettime(CLOCK_REALTIME, &start);
+    const std::filesystem::path probe = folder / ".file-time-probe";
+    for (;;) {
+        WriteWholeFile(probe, "");
+        struct stat status = {};
+        const bool stamped = stat(probe.c_str(), &status) == 0;
+        std::filesystem::remove(probe);
+        if (!stamped) return;
+        const timespec& made = status.st_mtim;
+        if (made.tv_sec > start.tv_sec || (made.tv_sec == start.tv_sec && made.tv_nsec > start.tv_nsec))
+            return;
+    }
 }

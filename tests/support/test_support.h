@@ -90,6 +90,9 @@ RunEnd RunToEnd(const std::function<void()>& step);
 // File times come from a clock that moves in ticks of a few milliseconds: a file made within the tick
 // of a listing or of another file has their time. Waits for the next tick, not for a time.
 void WaitForTheNextClockTick();
+// Waits until a file made in the folder is stamped later than the moment of the call: file times come
+// from a clock of the kernel's that may lag the one a program reads by a tick.
+void WaitForFileTimesToPass(const std::filesystem::path& folder);
 
 // How many bytes the UTF-8 character that begins with this byte has (1 for ASCII and stray bytes).
 std::size_t Utf8Length(unsigned char lead);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,44 +120,70 @@ TEST_F(TrustTest, ALaunchFileTheMenuDidNotReportIsRunOnlyWhenNoOneElseMayChangeI
         << Transcript();
 }
 
-// On FAT mounted with umask=000 every file has mode 0777 and no owner can be told apart: the launch file
-// the menu just wrote there is still the loop's own, and a file put there is still not run.
-TEST_F(TrustTest, ALoopOnAFatCardWhereEveryFileIsWritableByAllStartsTheGame) {
-    if (auto why = FatMount::SkipReason()) GTEST_SKIP() << *why;
-    FatMount fat({.Options = "umask=0000"});
-    WriteWholeFile(fat / "tetris.gb", CartridgeImage({"TETRIS", 0x00, 0x00}));
+// A memory card as desktops mount it: FAT with umask=000, or exFAT through exfat-fuse with no options at
+// all. Either way every file has mode 0777 and no owner can be told apart.
+struct CardCase {
+    const char* Name;
+    FatKind Kind;
+    std::string Options;
+};
+
+class TrustOnACardTest : public TrustTest, public ::testing::WithParamInterface<CardCase> {
+   protected:
+    void SetUp() override {
+        TrustTest::SetUp();
+        if (auto why = FatMount::SkipReason(GetParam().Kind)) GTEST_SKIP() << *why;
+    }
+
+    // Mounts the card with a cartridge on it, and makes sure its files are what the test is about.
+    void MountCard() {
+        card_.emplace(FatMountOptions{.Kind = GetParam().Kind, .Options = GetParam().Options});
+        WriteWholeFile(Card() / "tetris.gb", CartridgeImage({"TETRIS", 0x00, 0x00}));
+        struct stat cartridge = {};
+        ASSERT_EQ(stat((Card() / "tetris.gb").c_str(), &cartridge), 0);
+        ASSERT_EQ(cartridge.st_mode & 0777, 0777U) << "every file on this card should be writable by all";
+    }
+
+    const fs::path& Card() const { return card_->Path(); }
+
+   private:
+    std::optional<FatMount> card_;
+};
+
+// The launch file the menu just wrote on the card is still the loop's own, and a file put there is still
+// not run.
+TEST_P(TrustOnACardTest, ALoopOnACardWhereEveryFileIsWritableByAllStartsTheGame) {
+    ASSERT_NO_FATAL_FAILURE(MountCard());
     dir.Write("choice", LaunchFile("$DIR/EMU/RUN", "TETRIS.GB"));
     {
         const ScopedVariable writes("RUNNER_WRITES", (dir / "choice").string());
         Codes("1\n2\n");
-        EXPECT_EQ(RunLoopIn(fat.Path(), {}), 2) << Transcript();
+        EXPECT_EQ(RunLoopIn(Card(), {}), 2) << Transcript();
         EXPECT_EQ(Games(), std::vector<std::string>{"run $DIR/emu/run [tetris.gb] <TETRIS> #emu"})
             << Transcript();
         struct stat launchFile = {};
-        ASSERT_EQ(stat((fat / "TmpBatch.Bat").c_str(), &launchFile), 0);
+        ASSERT_EQ(stat((Card() / "TmpBatch.Bat").c_str(), &launchFile), 0);
         EXPECT_EQ(launchFile.st_mode & 0777, 0777U);
     }
     // A launch file that no menu of this loop wrote, with the same modes.
-    WriteWholeFile(fat / "TmpBatch.Bat", LaunchFile("$DIR/PAYLOAD", "TETRIS.GB"));
+    WriteWholeFile(Card() / "TmpBatch.Bat", LaunchFile("$DIR/PAYLOAD", "TETRIS.GB"));
     Codes("1\n2\n");
     fs::remove(dir / "log");
-    EXPECT_EQ(RunLoopIn(fat.Path(), {}), BatchRefusedStatus);
+    EXPECT_EQ(RunLoopIn(Card(), {}), BatchRefusedStatus);
     EXPECT_TRUE(Games().empty()) << Transcript();
 }
 
 // The same with the real programs in a terminal: the menu's own report of the launch file it wrote on the
 // card is what lets the loop start the game.
-TEST_F(TrustTest, TheRealLoopOnAFatCardStartsTheChosenGameAndComesBack) {
+TEST_P(TrustOnACardTest, TheRealLoopOnACardStartsTheChosenGameAndComesBack) {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
-    if (auto why = FatMount::SkipReason()) GTEST_SKIP() << *why;
-    FatMount fat({.Options = "umask=0000"});
-    WriteWholeFile(fat / "tetris.gb", CartridgeImage({"TETRIS", 0x00, 0x00}));
+    ASSERT_NO_FATAL_FAILURE(MountCard());
     const fs::path programs = dir / "programs";
     fs::create_directories(programs);
     for (const char* name : {"cartsel", "cartgo", "CARTGO.BAT"})
         fs::copy_file(BuildDirectory / name, programs / name);
     TmuxOptions options;
-    options.Directory = fat.Path();
+    options.Directory = Card();
     options.Environment = {{"RUNNER_LOG", (dir / "log").string()}, {"RUNNER_TITLES", "1"}};
     TmuxSession session({(programs / "cartgo").string(), WithDir("-Emu:$DIR/emu/run")}, options);
     ASSERT_TRUE(session.WaitForText("1 cartridge-files read.")) << session.Capture();
@@ -167,5 +194,10 @@ TEST_F(TrustTest, TheRealLoopOnAFatCardStartsTheChosenGameAndComesBack) {
     EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
     EXPECT_EQ(Games(), std::vector<std::string>{"run $DIR/emu/run [tetris.gb] <TETRIS> #emu"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Cards, TrustOnACardTest,
+                         ::testing::Values(CardCase{"FatWithUmask0000", FatKind::Fuse, "umask=0000"},
+                                           CardCase{"ExFatWithDefaults", FatKind::ExFat, ""}),
+                         [](const auto& card) { return std::string(card.param.Name); });
 
 }  // namespace
