@@ -363,9 +363,13 @@ class Interpreter {
         BatchFile file = OpenBatchFile(hostPath, written_);
         if (file.Written) {
             if (file.Problem != BatchFileProblem::None) {
-                Complain("'" + PrintableText(AbsolutePath(hostPath)) +
-                         "' is no longer what the menu wrote (another loop in this folder may have written "
-                         "it since); running the menu's own choice instead");
+                // Piece by piece: g++ 12 at -O2 takes "'" + a temporary string for an overlapping copy.
+                std::string message = "'";
+                message += PrintableText(AbsolutePath(hostPath));
+                message +=
+                    "' is no longer what the menu wrote (another loop in this folder may have written "
+                    "it since); running the menu's own choice instead";
+                Complain(message);
             }
             std::string bytes = written_[*file.Written].Bytes;
             CloseBatchFile(file);

@@ -245,8 +245,11 @@ std::string EmulatorHint(const std::string& configurationFile, const std::vector
             "on PATH; Debian's package mgba-sdl installs /usr/games/mgba.\n";
     } else {
         hint += "Emulators found:";
-        for (const std::string& emulator : emulators)
-            hint += " " + Quoted(emulator);
+        // Piece by piece: g++ 12 at -O2 takes " " + a temporary string for an overlapping copy.
+        for (const std::string& emulator : emulators) {
+            hint += ' ';
+            hint += Quoted(emulator);
+        }
         hint += "\n";
     }
     return hint;

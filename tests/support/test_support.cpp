@@ -90,6 +90,13 @@ std::vector<std::string> CompleteLines(const std::string& text) {
     return lines;
 }
 
+std::string Quoted(const std::filesystem::path& path) {
+    // Piece by piece: g++ 12 at -O2 takes "'" + a temporary string for an overlapping copy.
+    std::string quoted = "'";
+    quoted.append(path.string()).append("'");
+    return quoted;
+}
+
 std::string ReadWholeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;

@@ -59,6 +59,8 @@ class ScopedVariable {
 };
 
 std::string ReadWholeFile(const std::filesystem::path& path);
+// The path in single quotes, as one word of a shell command (the tests' paths hold no quote).
+std::string Quoted(const std::filesystem::path& path);
 // The lines of a text, without their line ends; a last line without one too.
 std::vector<std::string> Lines(const std::string& text);
 // Only the lines ended by a line end: a log read while it is written may end in half a line.

@@ -25,12 +25,6 @@ const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
 const fs::path ManualDirectory = CARTAVO_MAN_DIR;
 constexpr const char* ManualPages[] = {"cartsel.1", "cartgo.1"};
 
-std::string Quoted(const fs::path& path) {
-    std::string quoted = "'";
-    quoted.append(path.string()).append("'");
-    return quoted;
-}
-
 // Runs a shell command; its exit status, or -1 when it did not end normally.
 int Shell(const std::string& command) {
     const int status = std::system(command.c_str());

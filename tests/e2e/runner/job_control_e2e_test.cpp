@@ -363,7 +363,6 @@ class JobTerminalTest : public JobControlTest {
         WriteWholeFile(roms / "gb97.exe", "#!/bin/sh\n" + body);
         fs::permissions(roms / "gb97.exe", fs::perms::owner_all);
     }
-    std::string Quoted(const fs::path& path) const { return "'" + path.string() + "'"; }
 };
 
 TEST_F(JobTerminalTest, AGameThatDiesInRawModeOrAKilledMenuLeavesTheTerminalAsCartgoFoundIt) {

@@ -28,10 +28,6 @@ constexpr bool Sanitized = true;
 constexpr bool Sanitized = false;
 #endif
 
-std::string Quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
-}
-
 // The smallest limit, in steps, under which the program starts at all (--version needs no terminal and
 // no folder): below it the loader cannot map its libraries, which no program can help.
 std::optional<int> StartingLimitKiB(const fs::path& program) {

@@ -104,7 +104,7 @@ TEST_P(TerminalStrings, TheLoopAndTheMenuSendTheirStringsWithoutPaddingAsText) {
 
 // The menu alone: the help text left on the normal screen after the run, in the terminal's strings.
 TEST_P(TerminalStrings, TheFinalScreenIsPrintedWithoutPaddingAsText) {
-    auto session = StartRecorded("'" + (dir_ / "bin" / "cartsel").string() + "' /?");
+    auto session = StartRecorded(Quoted(dir_ / "bin" / "cartsel") + " /?");
     ASSERT_EQ(session->WaitForExit(), 3) << session->Capture();
     const std::string bytes = Recorded();
     EXPECT_NE(bytes.find("Cartavo CommandlineParameter Help"), std::string::npos) << bytes;

@@ -52,7 +52,13 @@ TEST(InstallDepsTest, WithoutRootAndSudoTheWholeCommandForRootIsShown) {
         if (geteuid() == 0)
             command += SetPriv + " --reuid=" + std::to_string(Nobody) + " --regid=" + std::to_string(Nobody) +
                        " --clear-groups ";
-        command += "'" + Script.string() + "' " + c.Needs + " >/dev/null 2>'" + (dir / "err").string() + "'";
+        command += '\'';
+        command += Script.string();
+        command += "' ";
+        command += c.Needs;
+        command += " >/dev/null 2>'";
+        command += (dir / "err").string();
+        command += '\'';
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
