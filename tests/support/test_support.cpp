@@ -90,6 +90,12 @@ std::vector<std::string> CompleteLines(const std::string& text) {
     return lines;
 }
 
+void CopyLoopPrograms(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::create_directories(to);
+    for (const char* name : {"cartsel", "cartgo", "CARTGO.BAT"})
+        std::filesystem::copy_file(from / name, to / name);
+}
+
 std::string Quoted(const std::filesystem::path& path) {
     // Piece by piece: g++ 12 at -O2 takes "'" + a temporary string for an overlapping copy.
     std::string quoted = "'";

@@ -59,6 +59,9 @@ class ScopedVariable {
 };
 
 std::string ReadWholeFile(const std::filesystem::path& path);
+// Copies the loop's programs (cartsel, cartgo and CARTGO.BAT) from the build's folder of them into the
+// folder, made when missing: a loop of the test's own, which it may change.
+void CopyLoopPrograms(const std::filesystem::path& from, const std::filesystem::path& to);
 // The path in single quotes, as one word of a shell command (the tests' paths hold no quote).
 std::string Quoted(const std::filesystem::path& path);
 // The lines of a text, without their line ends; a last line without one too.

@@ -56,9 +56,7 @@ class AliasLoop : public ::testing::Test {
         if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
         fs::create_directories(bin);
         fs::create_directories(roms);
-        for (const char* name : {"cartsel", "cartgo"})
-            fs::copy_file(BuildDirectory / name, bin / name);
-        fs::copy_file(BuildDirectory / "CARTGO.BAT", bin / "CARTGO.BAT");
+        CopyLoopPrograms(BuildDirectory, bin);
         fs::copy_file(StandIn, roms / "gb97.exe");
     }
 

@@ -179,9 +179,7 @@ TEST_P(TrustOnACardTest, TheRealLoopOnACardStartsTheChosenGameAndComesBack) {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
     ASSERT_NO_FATAL_FAILURE(MountCard());
     const fs::path programs = dir / "programs";
-    fs::create_directories(programs);
-    for (const char* name : {"cartsel", "cartgo", "CARTGO.BAT"})
-        fs::copy_file(BuildDirectory / name, programs / name);
+    CopyLoopPrograms(BuildDirectory, programs);
     TmuxOptions options;
     options.Directory = Card();
     options.Environment = {{"RUNNER_LOG", (dir / "log").string()}, {"RUNNER_TITLES", "1"}};

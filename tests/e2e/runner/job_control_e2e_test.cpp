@@ -57,9 +57,7 @@ class JobControlTest : public ::testing::Test {
     void SetUp() override {
         if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
         fs::create_directories(bin);
-        for (const char* name : {"cartsel", "cartgo"})
-            fs::copy_file(BuildDirectory / name, bin / name);
-        fs::copy_file(BuildDirectory / "CARTGO.BAT", bin / "CARTGO.BAT");
+        CopyLoopPrograms(BuildDirectory, bin);
         dir.Write("roms/tetris.gb", CartridgeImage({"TETRIS", 0x00, 0x00}));
         dir.Write("roms/zelda.gb", CartridgeImage({"ZELDA", 0x00, 0x00}));
         fs::copy_file(StandIn, roms / "gb97.exe");

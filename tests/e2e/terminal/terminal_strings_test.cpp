@@ -43,8 +43,7 @@ class TerminalStrings : public ::testing::TestWithParam<TermCase> {
         if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
         if (!fs::exists(Script)) GTEST_SKIP() << Script << " (util-linux) is not installed";
         fs::create_directories(dir_ / "bin");
-        for (const char* name : {"cartsel", "cartgo", "CARTGO.BAT"})
-            fs::copy_file(BuildDirectory / name, dir_ / "bin" / name);
+        CopyLoopPrograms(BuildDirectory, dir_ / "bin");
         dir_.Write("work/gb97.exe", "emulator");
         dir_.Write("work/tetris.gb", CartridgeImage({"TETRIS", 0x00, 0x00}));
         dir_.Write("terminfo.src", PaddedEntry);
