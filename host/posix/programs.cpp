@@ -1,5 +1,5 @@
 // Programs and batch files found by their DOS names through the host's one DOS path mapping, and batch
-// files read only when they may be trusted.
+// files and the configuration file read only when they may be trusted.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,6 +199,17 @@ std::optional<std::string> ExistingHostPath(std::string_view dosPath) {
     return HostPathOf(dosPath);
 }
 
+namespace {
+
+// A file that decides what is run must be the user's own or root's, and no one else may change it.
+BatchFileProblem OwnershipProblem(const struct stat& status) {
+    if (status.st_uid != geteuid() && status.st_uid != 0) return BatchFileProblem::ForeignOwner;
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return BatchFileProblem::WritableByOthers;
+    return BatchFileProblem::None;
+}
+
+}  // namespace
+
 BatchFile OpenBatchFile(const std::string& hostPath, const std::vector<WrittenFile>& written) {
     // A folder on a file system that stops answering must not make the runner deaf to the user's end.
     const EndableFileCall endable;
@@ -231,10 +242,8 @@ BatchFile OpenBatchFile(const std::string& hostPath, const std::vector<WrittenFi
             file.Problem = BatchFileProblem::SeveralLinks;
         } else if (file.Written) {
             file.Problem = HoldsExactly(descriptor, status, written[*file.Written].Bytes, file.Reason);
-        } else if (status.st_uid != geteuid() && status.st_uid != 0) {
-            file.Problem = BatchFileProblem::ForeignOwner;
-        } else if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-            file.Problem = BatchFileProblem::WritableByOthers;
+        } else {
+            file.Problem = OwnershipProblem(status);
         }
     }
     if (file.Problem == BatchFileProblem::None) {
@@ -260,4 +269,44 @@ std::optional<std::size_t> ReadBatchFileAt(const BatchFile& file, std::uint64_t 
 void CloseBatchFile(BatchFile& file) {
     if (file.Handle >= 0) close(file.Handle);
     file.Handle = -1;
+}
+
+// The user's settings file, checked on the descriptor that is then read.
+ConfigurationText ReadConfigurationFile(const std::string& hostPath) {
+    ConfigurationText text;
+    // Never waiting for a writer when the name is a pipe: what is opened is looked at first.
+    const int descriptor = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0) {
+        text.Problem =
+            errno == ENOENT || errno == ENOTDIR ? BatchFileProblem::Missing : BatchFileProblem::Unreadable;
+        text.Reason = std::strerror(errno);
+        return text;
+    }
+    struct stat status = {};
+    if (fstat(descriptor, &status) != 0) {
+        text.Problem = BatchFileProblem::Unreadable;
+        text.Reason = std::strerror(errno);
+    } else {
+        text.Owner = status.st_uid;
+        text.Mode = status.st_mode & 07777;
+        text.Problem = S_ISREG(status.st_mode) ? OwnershipProblem(status) : BatchFileProblem::NotRegularFile;
+    }
+    if (text.Problem == BatchFileProblem::None) {
+        std::array<char, ReadChunk> chunk{};
+        for (;;) {
+            const ssize_t got = read(descriptor, chunk.data(), chunk.size());
+            if (got > 0) {
+                text.Bytes.append(chunk.data(), static_cast<std::size_t>(got));
+            } else if (got == 0) {
+                break;
+            } else if (errno != EINTR) {
+                text.Problem = BatchFileProblem::Unreadable;
+                text.Reason = std::strerror(errno);
+                text.Bytes.clear();
+                break;
+            }
+        }
+    }
+    close(descriptor);
+    return text;
 }

@@ -70,16 +70,27 @@ TEST(ConfigurationFileTest, AQuoteLeftOpenIsReportedWithItsLine) {
     EXPECT_TRUE(SplitConfigurationWords("-Emu:'mgba").Words.empty());
 }
 
+// The words that reach the menu, and those left out, for typed and configured words.
+struct CombineCase {
+    const char* What;
+    Words Typed;
+    Words Configured;
+    Words Expected;
+    Words LeftOut;
+};
+
+void ExpectCombined(const std::vector<CombineCase>& cases) {
+    for (const CombineCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const MenuWords words = CombineWords(c.Typed, c.Configured);
+        EXPECT_EQ(words.Words, c.Expected);
+        EXPECT_EQ(words.LeftOut, c.LeftOut);
+    }
+}
+
 TEST(ConfigurationWordsTest, ConfiguredWordsComeBehindTheTypedParametersAndNeverOverTypedOnes) {
-    struct Case {
-        const char* What;
-        Words Typed;
-        Words Configured;
-        Words Expected;
-        Words LeftOut;
-    };
     const Words nine = {"-A", "-B", "-C", "-D", "-E", "-F", "-G", "-H1", "-I"};
-    const std::vector<Case> cases = {
+    const std::vector<CombineCase> cases = {
         {"nothing configured", {"-Emu:x", "y"}, {}, {"-Emu:x", "y"}, {}},
         {"nothing typed", {}, {"-Emu:mgba", "-RomDir:/r"}, {"-Emu:mgba", "-RomDir:/r"}, {}},
         {"behind the typed", {"-RomDir:/t"}, {"-Emu:mgba"}, {"-RomDir:/t", "-Emu:mgba"}, {}},
@@ -105,26 +116,14 @@ TEST(ConfigurationWordsTest, ConfiguredWordsComeBehindTheTypedParametersAndNever
          {"-Emu:mgba", "-A", "x", "1", "2", "3", "4", "5", "6", "7", "8"},
          {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.What);
-        const MenuWords words = CombineWords(c.Typed, c.Configured);
-        EXPECT_EQ(words.Words, c.Expected);
-        EXPECT_EQ(words.LeftOut, c.LeftOut);
-    }
+    ExpectCombined(cases);
 }
 
 // The menu's search for a value ends at the first parameter without a ":", its search for a flag does not:
 // among the words it reads, the valued ones go first, each kind in its order, so that the flag -Resume
 // typed or configured ahead of -Emu: hides no emulator.
 TEST(ConfigurationWordsTest, ValuedWordsGoBeforeFlagsAmongTheWordsTheMenuReads) {
-    struct Case {
-        const char* What;
-        Words Typed;
-        Words Configured;
-        Words Expected;
-        Words LeftOut;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<CombineCase> cases = {
         {"a flag typed, the emulator configured", {"-Resume"}, {"-Emu:mgba"}, {"-Emu:mgba", "-Resume"}, {}},
         {"a flag before the values in the file",
          {},
@@ -198,12 +197,7 @@ TEST(ConfigurationWordsTest, ValuedWordsGoBeforeFlagsAmongTheWordsTheMenuReads) 
          {"-Emu:m", "-A", "-B", "-C", "-D", "-E", "-F", "-G", "-H1"},
          {"-RomDir:/r"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.What);
-        const MenuWords words = CombineWords(c.Typed, c.Configured);
-        EXPECT_EQ(words.Words, c.Expected);
-        EXPECT_EQ(words.LeftOut, c.LeftOut);
-    }
+    ExpectCombined(cases);
 }
 
 TEST(ConfigurationWordsTest, TheDefaultEmulatorIsWantedWhenTheMenuReadsNoEmu) {

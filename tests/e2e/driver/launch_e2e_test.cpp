@@ -20,15 +20,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(LaunchInTheRealMenu, EnterOnADeletedCartridgeKeepsTheMenuOpen) {
-    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
-    TempDir dir;
+// bin/ with the menu and its loop batch file, work/ with the default emulator and tetris.gb.
+void MakeMenuFolders(const TempDir& dir) {
     const fs::path built = CARTAVO_CARTSEL;
     fs::create_directories(dir / "bin");
     fs::copy_file(built, dir / "bin" / "cartsel");
     fs::copy_file(built.parent_path() / "CARTGO.BAT", dir / "bin" / "CARTGO.BAT");
     dir.Write("work/gb97.exe", "emulator");
     dir.Write("work/tetris.gb", CartridgeImage({"TETRIS", 0x00, 0x00}));
+}
+
+TEST(LaunchInTheRealMenu, EnterOnADeletedCartridgeKeepsTheMenuOpen) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    TempDir dir;
+    MakeMenuFolders(dir);
     dir.Write("work/zelda.gb", CartridgeImage({"ZELDA", 0x00, 0x00}));
     dir.Write("work/TmpBatch.Bat", "from an earlier run");
     TmuxOptions options;
@@ -52,12 +57,7 @@ TEST(LaunchInTheRealMenu, EnterOnADeletedCartridgeKeepsTheMenuOpen) {
 TEST(LaunchInTheRealMenu, TheLaunchBatchIsReportedToTheLoopWithItsBytes) {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
     TempDir dir;
-    const fs::path built = CARTAVO_CARTSEL;
-    fs::create_directories(dir / "bin");
-    fs::copy_file(built, dir / "bin" / "cartsel");
-    fs::copy_file(built.parent_path() / "CARTGO.BAT", dir / "bin" / "CARTGO.BAT");
-    dir.Write("work/gb97.exe", "emulator");
-    dir.Write("work/tetris.gb", CartridgeImage({"TETRIS", 0x00, 0x00}));
+    MakeMenuFolders(dir);
     const fs::path pipe = dir / "report";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
