@@ -37,6 +37,11 @@ TEST(InstallDepsTest, WithoutRootAndSudoTheWholeCommandForRootIsShown) {
                                             fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(dir.Path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     fs::permissions(bin, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    // A copy that nobody may read: the source tree may lie in a folder only its owner enters.
+    const fs::path script = dir / "install-deps.sh";
+    fs::copy_file(Script, script);
+    fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
 
     struct Case {
         const char* Needs;
@@ -53,7 +58,7 @@ TEST(InstallDepsTest, WithoutRootAndSudoTheWholeCommandForRootIsShown) {
             command += SetPriv + " --reuid=" + std::to_string(Nobody) + " --regid=" + std::to_string(Nobody) +
                        " --clear-groups ";
         command += '\'';
-        command += Script.string();
+        command += script.string();
         command += "' ";
         command += c.Needs;
         command += " >/dev/null 2>'";
