@@ -105,9 +105,12 @@ struct ProgramOutcome {
 // runs a job: in a process group of its own, which has the terminal's foreground while it runs; then the
 // runner takes the terminal back in the modes it found at its start (also leaving the alternate screen
 // and showing the cursor after a program that died). A runner in the background first stops until it is
-// brought to the foreground. When the program stops (Ctrl+Z), the runner stops too, so that the shell
-// gets the terminal back, and hands it the terminal again and continues it when it is continued itself;
-// with no one to stop for (pid 1) the program stays stopped until someone continues it. SIGTERM, SIGHUP
+// brought to the foreground; a background runner that no shell can continue starts the program without
+// the terminal. When the program stops (Ctrl+Z), the runner stops its own whole job (the process group
+// its parent gave it, a wrapper script with it), so that the shell gets the terminal back, and hands the
+// program the terminal again and continues it when it is continued itself; with no one above to continue
+// it (the runner leads its session, its group is orphaned, it is pid 1) the program is continued at once
+// with the terminal. SIGTERM, SIGHUP
 // and SIGINT sent to the runner meanwhile go to the program's whole group, and the runner is asked to end
 // (RunnerEndRequested); what is left of the group after a short grace is killed, and the runner returns
 // within a second whatever the program does. Nothing is started once the runner was asked to end.

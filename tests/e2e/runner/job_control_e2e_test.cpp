@@ -556,7 +556,7 @@ TEST_F(JobTerminalTest, CartgoStartedInTheBackgroundWaitsForFgAndThenRunsTheMenu
 
 // ---- As pid 1 of a pid namespace -----------------------------------------------------------------------
 
-TEST_F(JobTerminalTest, AsPidOneCartgoReapsEveryLeftoverAndWaitsForAStoppedGameWithoutSpinning) {
+TEST_F(JobTerminalTest, AsPidOneCartgoReapsEveryLeftoverAndGoesOnWithAStoppedGameAtOnce) {
     if (std::system("unshare -fp --mount-proc true > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "a pid namespace cannot be made here (unshare -fp is not permitted)";
     // The game leaves a child behind that ends by itself a moment after the game.
@@ -576,15 +576,16 @@ TEST_F(JobTerminalTest, AsPidOneCartgoReapsEveryLeftoverAndWaitsForAStoppedGameW
         const int game = FirstChild(cartgo);
         ASSERT_NE(game, 0);
         if (round == 0) {
+            // Nothing above to stop for: the game goes on at once, and cartgo waits for it without using
+            // the processor.
             session.TypeAhead({"C-z"});
-            ASSERT_TRUE(Eventually([&] { return ProcessState(game) == 'T'; }));
-            // Nothing to stop for: cartgo waits, without using the processor, until the game goes on.
+            // The terminal echoes ^Z after it has sent the signal.
+            ASSERT_TRUE(session.WaitForText("^Z")) << session.Capture();
             const long ticks = CpuTicks(cartgo);
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             EXPECT_LE(CpuTicks(cartgo) - ticks, 2);
-            EXPECT_EQ(ProcessState(game), 'T');
-            ASSERT_EQ(kill(game, SIGCONT), 0);
-            ASSERT_TRUE(Eventually([&] { return ProcessState(game) == 'S'; }));
+            EXPECT_EQ(ProcessState(game), 'S');
+            EXPECT_EQ(ProcessState(cartgo), 'S');
         }
         ASSERT_EQ(kill(game, SIGUSR1), 0);
         ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
