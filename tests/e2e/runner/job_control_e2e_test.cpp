@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -552,6 +553,182 @@ TEST_F(JobTerminalTest, CartgoStartedInTheBackgroundWaitsForFgAndThenRunsTheMenu
     Shell(session, "echo status=$?; stty -a > " + Quoted(dir / "after"), 2);
     EXPECT_NE(session.Capture().find("status=2"), std::string::npos) << session.Capture();
     EXPECT_EQ(Modes("after"), Modes("before"));
+}
+
+// ---- Behind a wrapper script, and with no shell above ----------------------------------------------------
+
+constexpr std::string_view ReadingGame =
+    "echo game reading\nwhile read line; do echo \"game got $line\"; [ \"$line\" = quit ] && exit 0; done\n";
+
+int Occurrences(const std::string& text, std::string_view part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// The game reads the keys typed now: a line typed reaches it, and quit ends it and brings the menu back.
+void ExpectTheGameReadsKeysUntilQuit(TmuxSession& session, const std::string& word) {
+    session.TypeAheadLiteral(word);
+    session.TypeAhead({"Enter"});
+    ASSERT_TRUE(session.WaitForText("game got " + word)) << session.Capture();
+    session.TypeAheadLiteral("quit");
+    session.TypeAhead({"Enter"});
+    ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+}
+
+// The processes of the shell's job: the wrapper, and cartgo below it.
+std::pair<int, int> WrapperAndCartgo(const TmuxSession& session) {
+    std::pair<int, int> found = {0, 0};
+    Eventually([&] {
+        for (const int child : ChildrenOf(session.ProgramPid())) {
+            const std::vector<int> below = ChildrenOf(child);
+            if (below.size() == 1) found = {child, below.front()};
+        }
+        return found.second != 0;
+    });
+    return found;
+}
+
+TEST_F(JobTerminalTest, CtrlZInAGameBehindAWrapperStopsTheWrapperTooAndFgGoesOnInTheForegroundOrBackground) {
+    Emulator(std::string(ReadingGame));
+    // As users write one: not exec, so the wrapper's own last line comes after the loop.
+    const fs::path wrapper = dir / "gbwrap";
+    WriteWholeFile(wrapper, "#!/bin/bash\ncd " + Quoted(roms) + "; " + Quoted(bin / "cartgo") +
+                                "; echo wrapper went on after the loop\n");
+    fs::permissions(wrapper, fs::perms::owner_all);
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "gbwrap &, then fg" : "gbwrap in the foreground");
+        TmuxSession session({"/bin/bash", "--norc", "--noprofile", "-i"}, ShellOptions());
+        ASSERT_TRUE(session.WaitForText(Prompt)) << session.Capture();
+        session.TypeAheadLiteral(Quoted(wrapper) + (background ? " &" : ""));
+        session.TypeAhead({"Enter"});
+        if (background) {
+            // The whole job stops before cartgo starts anything, so that the shell knows it stopped.
+            const std::pair<int, int> job = WrapperAndCartgo(session);
+            ASSERT_NE(job.second, 0) << session.Capture();
+            ASSERT_TRUE(Eventually([&] {
+                return ProcessState(job.first) == 'T' && ProcessState(job.second) == 'T';
+            })) << ProcessState(job.first)
+                << ProcessState(job.second);
+            EXPECT_TRUE(ChildrenOf(job.second).empty());
+            session.TypeAheadLiteral("fg");
+            session.TypeAhead({"Enter"});
+        }
+        ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+        const std::pair<int, int> job = WrapperAndCartgo(session);
+        const int cartgo = job.second;
+        ASSERT_NE(cartgo, 0);
+        session.SendKeys({"Enter"});
+        ASSERT_TRUE(session.WaitForText("game reading")) << session.Capture();
+        const int game = OnlyChild(cartgo);
+        ASSERT_NE(game, 0);
+
+        session.TypeAhead({"C-z"});
+        ASSERT_TRUE(Eventually([&] {
+            return ProcessState(job.first) == 'T' && ProcessState(cartgo) == 'T' && ProcessState(game) == 'T';
+        })) << ProcessState(job.first)
+            << ProcessState(cartgo) << ProcessState(game);
+        // The prompt is back: the shell reads what is typed, and knows its job stopped.
+        Shell(session, "jobs", 1);
+        EXPECT_NE(session.Capture().find("Stopped"), std::string::npos) << session.Capture();
+        session.TypeAheadLiteral("fg");
+        session.TypeAhead({"Enter"});
+        ExpectTheGameReadsKeysUntilQuit(session, "hello");
+        EXPECT_EQ(session.Capture().find("command not found"), std::string::npos) << session.Capture();
+        session.SendKeys({"Escape"});
+        ASSERT_TRUE(session.WaitForText("wrapper went on after the loop")) << session.Capture();
+        Shell(session, "echo status=$?", 2);
+        EXPECT_NE(session.Capture().find("status=0"), std::string::npos) << session.Capture();
+        EXPECT_TRUE(Gone(cartgo));
+        EXPECT_TRUE(Gone(job.first));
+    }
+}
+
+TEST_F(JobTerminalTest, CtrlZInAGameWithNoShellAboveCartgoLetsTheGameGoOnReadingKeys) {
+    Emulator(std::string(ReadingGame));
+    struct Case {
+        std::string What;
+        std::vector<std::string> Command;
+    };
+    // script makes cartgo the leader of a session on a terminal of its own, as a terminal window opened
+    // for it does; the tests' terminal runs a program in the group of a shell script, which no shell
+    // above can continue: orphaned.
+    const std::vector<Case> cases = {
+        {"cartgo leads its session", {"script", "-qec", Quoted(bin / "cartgo"), "/dev/null"}},
+        {"cartgo's group is orphaned", {(bin / "cartgo").string()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Command.front() == "script" && std::system("script -qec true /dev/null > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "script (util-linux) cannot be run here";
+        TmuxSession session(c.Command, Options(false));
+        ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+        session.SendKeys({"Enter"});
+        ASSERT_TRUE(session.WaitForText("game reading")) << session.Capture();
+        int stops = 0;
+        for (const std::string word : {"hello", "again"}) {
+            session.TypeAhead({"C-z"});
+            ++stops;
+            // The terminal echoes ^Z once it has sent the signal; the game then reads on.
+            ASSERT_TRUE(Eventually([&] { return Occurrences(session.Capture(), "^Z") == stops; }))
+                << session.Capture();
+            session.TypeAheadLiteral(word);
+            session.TypeAhead({"Enter"});
+            ASSERT_TRUE(session.WaitForText("game got " + word)) << session.Capture();
+        }
+        session.TypeAheadLiteral("quit");
+        session.TypeAhead({"Enter"});
+        ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+        session.SendKeys({"Escape"});
+        EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
+        EXPECT_EQ(session.TerminalModesBefore(), session.TerminalModesAfter());
+    }
+}
+
+// ---- The report after a game that died ------------------------------------------------------------------
+
+TEST_F(JobTerminalTest, TheReportOfAKilledGameComesBelowTheLinesItPrinted) {
+    const std::vector<std::string> printed = {"the game's first line", "the game's second line",
+                                              "the game's third line"};
+    for (const bool alternate : {false, true}) {
+        SCOPED_TRACE(alternate ? "the game then entered the alternate screen" : "the game printed only");
+        std::string body;
+        for (const std::string& line : printed)
+            body += "echo \"" + line + "\"\n";
+        if (alternate) body += "tput smcup\necho in the alternate screen\n";
+        body += "echo game ready\nexec sleep 30\n";
+        Emulator(body);
+        TmuxSession session({(bin / "cartgo").string()}, Options(false));
+        ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+        const int cartgo = session.ProgramPid();
+        session.SendKeys({"Enter"});
+        ASSERT_TRUE(session.WaitForText("game ready")) << session.Capture();
+        const int game = OnlyChild(cartgo);
+        ASSERT_NE(game, 0);
+        ASSERT_EQ(kill(game, SIGKILL), 0);
+        ASSERT_TRUE(session.WaitForText("Press Enter to return to the menu.")) << session.Capture();
+        const std::string screen = session.Capture();
+        std::vector<std::string> rows;
+        std::istringstream lines(screen);
+        for (std::string row; std::getline(lines, row);)
+            rows.push_back(row);
+        const auto first = std::find(rows.begin(), rows.end(), printed[0]);
+        ASSERT_NE(first, rows.end()) << screen;
+        ASSERT_GE(rows.end() - first, 4) << screen;
+        EXPECT_EQ(std::vector<std::string>(first, first + 3), printed) << screen;
+        const auto report = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+            return row.find("cartgo: ") != std::string::npos &&
+                   row.find("was ended by signal 9") != std::string::npos;
+        });
+        ASSERT_NE(report, rows.end()) << screen;
+        EXPECT_GT(report - first, 2) << screen;
+        EXPECT_EQ(screen.find("in the alternate screen"), std::string::npos) << screen;
+        session.TypeAhead({"Enter"});
+        ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+        session.SendKeys({"Escape"});
+        EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
+    }
 }
 
 // ---- As pid 1 of a pid namespace -----------------------------------------------------------------------
