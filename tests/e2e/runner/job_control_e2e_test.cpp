@@ -794,14 +794,14 @@ TEST_F(JobTerminalTest, AMenuThatCannotBeStartedForLackOfProcessesIsReportedWith
     }
     // The leak checker of a sanitizer build needs a process of its own at the end. The home is the test's,
     // so that no configuration file of the machine's takes part.
+    // In a terminal, which cartgo needs; its errors to a file, as the report is the point.
     const std::string command =
         "cd " + Quoted(roms) + " && export HOME=" + Quoted(dir.Path()) + " && unset XDG_CONFIG_HOME" +
         " && export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 && ulimit -u 1 && exec " +
-        asUser + Quoted(bin / "cartgo") + " < /dev/null > " + Quoted(dir / "out") + " 2> " +
-        Quoted(dir / "err");
-    const int status = std::system(("bash -c \"" + command + "\"").c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 125) << dir.Read("err");
+        asUser + Quoted(bin / "cartgo") + " 2> " + Quoted(dir / "err");
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    TmuxSession session({"/bin/bash", "-c", command}, Options(false));
+    EXPECT_EQ(session.WaitForExit(), 125) << dir.Read("err");
     EXPECT_NE(dir.Read("err").find("could not be started: Resource temporarily unavailable"),
               std::string::npos)
         << dir.Read("err");
@@ -923,9 +923,75 @@ TEST(CartgoInformationTest, HelpAndVersionAnswerOnStandardOutputBeforeAnyOtherCh
     EXPECT_EQ(version.Status, 0);
     EXPECT_EQ(version.Output.rfind("cartgo (Cartavo) ", 0), 0U) << version.Output;
     EXPECT_EQ(version.Errors, "");
-    // Anything else still needs the loop.
+    // Anything else needs a terminal first.
     const Answer other = RunAlone(alone, {"-Emu:mgba"}, dir);
-    EXPECT_EQ(other.Status, 127);
+    EXPECT_EQ(other.Status, 3);
+}
+
+// Lines of a program's --help wider than a terminal of 80 columns, which would wrap there.
+std::vector<std::string> LinesPastEightyColumns(const std::string& text) {
+    std::vector<std::string> wide;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        // Columns, not bytes: UTF-8 continuation bytes take none.
+        const auto columns = std::count_if(
+            line.begin(), line.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+        if (columns > 80 || line.find('\t') != std::string::npos) wide.push_back(line);
+    }
+    return wide;
+}
+
+TEST(CartgoInformationTest, EveryHelpTextFitsAnEightyColumnTerminal) {
+    TempDir dir;
+    for (const char* program : {"cartgo", "cartsel"}) {
+        SCOPED_TRACE(program);
+        const Answer help = RunAlone(BuildDirectory / program, {"--help"}, dir);
+        EXPECT_EQ(help.Status, 0);
+        EXPECT_NE(help.Output.find("--version"), std::string::npos) << help.Output;
+        EXPECT_EQ(LinesPastEightyColumns(help.Output), std::vector<std::string>{}) << help.Output;
+    }
+}
+
+// ---- Without a terminal ----------------------------------------------------------------------------------
+
+TEST(NoTerminalTest, TheMenuAndCartgoRefuseToStartWithOneLineAndThreeDrawingNothing) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    struct Case {
+        std::string Program;
+        std::string Redirection;  // of the program's terminal in the test's pane
+        std::string Report;
+    };
+    const std::vector<Case> cases = {
+        {"cartgo", "< /dev/null", "cartgo: standard input is not a terminal"},
+        {"cartgo", "> out", "cartgo: standard output is not a terminal"},
+        {"cartgo", "< /dev/null > out", "cartgo: standard output is not a terminal"},
+        {"cartsel", "< /dev/null", "Cartsel: standard input is not a terminal"},
+        {"cartsel", "> out", "Cartsel: standard output is not a terminal"},
+        {"cartsel", "< /dev/null > out", "Cartsel: standard output is not a terminal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Program + " " + c.Redirection);
+        // The loop's programs as shipped beside each other, with a cartridge and an emulator: everything
+        // a start needs but the terminal.
+        TempDir dir;
+        fs::create_directories(dir / "bin");
+        CopyLoopPrograms(BuildDirectory, dir / "bin");
+        dir.Write("roms/tetris.gb", CartridgeImage({"TETRIS", 0x00, 0x00}));
+        fs::copy_file(StandIn, dir / "roms" / "gb97.exe");
+        TmuxOptions options;
+        options.Directory = dir / "roms";
+        options.Environment = {{"RUNNER_LOG", (dir / "log").string()}, {"HOME", dir.Path().string()}};
+        TmuxSession session(
+            {"/bin/sh", "-c", "exec " + Quoted(dir / "bin" / c.Program) + " " + c.Redirection + " 2> ../err"},
+            options);
+        EXPECT_EQ(session.WaitForExit(), 3) << session.Capture();
+        EXPECT_EQ(dir.Read("err"), c.Report + "\n");
+        EXPECT_EQ(dir.Exists("roms/out") ? dir.Read("roms/out") : "", "");
+        EXPECT_EQ(session.Capture(), "");
+        EXPECT_EQ(session.PaneFormat("#{alternate_on}"), "0\n");
+        EXPECT_FALSE(dir.Exists("log")) << "a program was started";
+        EXPECT_FALSE(dir.Exists("roms/TmpBatch.Bat"));
+    }
 }
 
 }  // namespace
