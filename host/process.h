@@ -125,6 +125,10 @@ ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::st
 // runner stops until it has the terminal, then keeps the terminal's modes to give back after every
 // program and at its end.
 void StartRunnerSignals();
+// The terminal window was opened for the loop alone (the desktop entry's --hold): the menu may ask it to
+// grow when it is too small. Otherwise the programs are told nothing of the kind, whatever the runner
+// inherited.
+void SetOwnWindow(bool own);
 // A signal asked the runner to end: it starts no further program. SIGHUP means the terminal is gone.
 bool RunnerEndRequested();
 // Forgets a request to end: tests run the runner many times in one process.

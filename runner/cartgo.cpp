@@ -179,6 +179,7 @@ int RunCartgo(const std::string& executable, const std::vector<std::string>& arg
             words.push_back(argument);
         }
     }
+    SetOwnWindow(hold);
     const int status = RunWithDefaults(executable, words, searchPath);
     // A terminal window opened for cartgo alone (the desktop entry) would close on the last screen.
     if (hold && status >= ErrorScreenStatus && status != RunnerSignalledStatus && !RunnerEndRequested() &&

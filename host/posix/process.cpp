@@ -25,6 +25,7 @@
 #include "host/posix/runner_terminal.h"
 #include "host/posix/written_files.h"
 #include "host/process.h"
+#include "host/terminal/own_window.h"
 
 extern char** environ;
 
@@ -267,6 +268,14 @@ void StartRunnerSignals() {
     if (isatty(STDOUT_FILENO) != 0) Terminal.ResetText = TerminalResetText(STDOUT_FILENO);
     static bool restoreAtExit = false;
     if (!restoreAtExit) restoreAtExit = std::atexit(RestoreTerminalAtEnd) == 0;
+}
+
+void SetOwnWindow(bool own) {
+    if (own) {
+        setenv(OwnWindowVariable, "1", 1);
+    } else {
+        unsetenv(OwnWindowVariable);
+    }
 }
 
 bool RunnerEndRequested() {

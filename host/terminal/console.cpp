@@ -179,6 +179,7 @@ void HostConsoleStart() {
     // ncurses' own SIGINT and SIGTSTP handlers would end the process with exit code 1 and do their work
     // inside the handler; ours only raise flags.
     InstallSignals();
+    AskToGrowTheWindow();
     Terminal.LastPoll = Now();
 }
 

@@ -104,6 +104,9 @@ void ChooseCharacters();
 void Present();
 void MarkDirty();
 void OnResize();
+// In a window opened for the loop alone, one that is too small is asked to grow to the PC's screen; the
+// picture comes as soon as it has (KEY_RESIZE). Any other terminal is never resized.
+void AskToGrowTheWindow();
 // The whole picture is drawn anew at the next Present (after the terminal was given away for a while).
 void RedrawAll();
 
