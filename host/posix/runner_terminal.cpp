@@ -42,10 +42,8 @@ std::string TerminalResetText(int descriptor) {
 
 void ClearTerminal() {
     if (!StandardOutputIsTerminal() || !LoadEntry(STDOUT_FILENO)) return;
-    const char* clear = TerminfoString("clear");
-    if (clear == nullptr) return;
-    // What putp wrote goes out before anything the runner writes next.
+    const std::string clear = PaddedCapability("clear");
+    // After anything the runner's own buffered output still holds.
     std::fflush(stdout);
-    putp(clear);
-    std::fflush(stdout);
+    WriteStandardOutput(clear);
 }
