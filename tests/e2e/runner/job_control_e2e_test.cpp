@@ -1,6 +1,7 @@
 // cartgo among the shell's jobs and its signals, in a real terminal: stopped and continued from an
-// interactive shell, ended by a signal during the menu and during a game, a failed launch shown, and its
-// GNU-style information switches.
+// interactive shell, also behind a wrapper script and with no shell above it, ended by a signal during
+// the menu and during a game, a failed launch and a killed game reported below what the game printed,
+// refused without a terminal, and its GNU-style information switches.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
