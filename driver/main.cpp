@@ -12,21 +12,25 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: cartsel [{-|/}Parameter{:Value}] ...\n"
-    "The menu of Cartavo: lists the Game Boy cartridges (*.gb) of a folder; Enter writes TmpBatch.Bat,\n"
-    "which starts the emulator with the cartridge chosen. Start it through cartgo, which runs the\n"
-    "loop batch file CARTGO.BAT beside this program and brings the menu back after every game.\n"
+    "The menu of Cartavo: lists the Game Boy cartridges (*.gb) of a folder; Enter\n"
+    "writes TmpBatch.Bat, which starts the emulator with the cartridge chosen. Start\n"
+    "it through cartgo, which runs the loop batch file CARTGO.BAT beside this\n"
+    "program and brings the menu back after every game.\n"
     "\n"
-    "  -Emu:PATH        the emulator to start instead of GB97.Exe in the current folder\n"
+    "  -Emu:PATH        the emulator to start instead of GB97.Exe in the current\n"
+    "                   folder\n"
     "  -RomDir:DIR      the folder of the cartridges instead of the current one\n"
     "  -CreateBatch     write CARTGO.BAT anew beside cartsel, then stop\n"
-    "  -Resume          start with the bar on the cartridge TmpBatch.Bat launched last\n"
+    "  -Resume          start with the bar on the cartridge TmpBatch.Bat launched\n"
+    "                   last\n"
     "  /?, -?, /H, -H   the help screen (first word only)\n"
     "  --help           show this text and exit\n"
     "  --version        show the version and exit\n"
     "\n"
     "A value follows its colon directly, without a blank.\n"
-    "Exit codes: 1 a cartridge was chosen, 2 the menu was left, 3 help, an error screen or CARTGO.BAT\n"
-    "written, 255 Ctrl+C or a signal, any other number the DOS error of a failed file operation.\n"
+    "Exit codes: 1 a cartridge was chosen, 2 the menu was left, 3 help, an error\n"
+    "screen, CARTGO.BAT written or no terminal, 255 Ctrl+C or a signal, any other\n"
+    "number the DOS error of a failed file operation.\n"
     "See cartsel(1) and cartgo(1).\n";
 
 // --help and --version as the first word answer on standard output before anything else happens: no

@@ -105,9 +105,12 @@ struct ProgramOutcome {
 // runs a job: in a process group of its own, which has the terminal's foreground while it runs; then the
 // runner takes the terminal back in the modes it found at its start (also leaving the alternate screen
 // and showing the cursor after a program that died). A runner in the background first stops until it is
-// brought to the foreground. When the program stops (Ctrl+Z), the runner stops too, so that the shell
-// gets the terminal back, and hands it the terminal again and continues it when it is continued itself;
-// with no one to stop for (pid 1) the program stays stopped until someone continues it. SIGTERM, SIGHUP
+// brought to the foreground; a background runner that no shell can continue starts the program without
+// the terminal. When the program stops (Ctrl+Z), the runner stops its own whole job (the process group
+// its parent gave it, a wrapper script with it), so that the shell gets the terminal back, and hands the
+// program the terminal again and continues it when it is continued itself; with no one above to continue
+// it (the runner leads its session, its group is orphaned, it is pid 1) the program is continued at once
+// with the terminal. SIGTERM, SIGHUP
 // and SIGINT sent to the runner meanwhile go to the program's whole group, and the runner is asked to end
 // (RunnerEndRequested); what is left of the group after a short grace is killed, and the runner returns
 // within a second whatever the program does. Nothing is started once the runner was asked to end.
@@ -122,6 +125,10 @@ ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::st
 // runner stops until it has the terminal, then keeps the terminal's modes to give back after every
 // program and at its end.
 void StartRunnerSignals();
+// The terminal window was opened for the loop alone (the desktop entry's --hold): the menu may ask it to
+// grow when it is too small. Otherwise the programs are told nothing of the kind, whatever the runner
+// inherited.
+void SetOwnWindow(bool own);
 // A signal asked the runner to end: it starts no further program. SIGHUP means the terminal is gone.
 bool RunnerEndRequested();
 // Forgets a request to end: tests run the runner many times in one process.

@@ -20,24 +20,30 @@ constexpr std::string_view MenuName = "Cartsel.Exe";
 // The menu's exit code after its help, an error screen, or a new CARTGO.BAT.
 constexpr int ErrorScreenStatus = 3;
 
+constexpr std::string_view NoTerminalInput = "cartgo: standard input is not a terminal\n";
+constexpr std::string_view NoTerminalOutput = "cartgo: standard output is not a terminal\n";
+
 constexpr std::string_view PressEnter = "Press Enter to return to the menu.";
 constexpr std::string_view HoldOption = "--hold";
 constexpr std::string_view CloseWindow = "Press Enter to close this window.";
 
 constexpr std::string_view Usage =
     "Usage: cartgo [PARAMETER]...\n"
-    "Run the Cartavo menu of Game Boy cartridges in a loop: the menu (cartsel) lists the cartridges of a\n"
-    "folder, the emulator starts with the one chosen, and the menu comes back when the game ends.\n"
+    "Run the Cartavo menu of Game Boy cartridges in a loop: the menu (cartsel) lists\n"
+    "the cartridges of a folder, the emulator starts with the one chosen, and the\n"
+    "menu comes back when the game ends.\n"
     "\n"
-    "cartgo runs CARTGO.BAT from its own folder and hands up to nine PARAMETERs to the menu:\n"
-    "  -Emu:PROGRAM     the emulator: a path, or a name found in the current folder or on PATH\n"
-    "                   (default: GB97.Exe in the current folder)\n"
+    "cartgo runs CARTGO.BAT from its own folder and hands up to nine PARAMETERs to\n"
+    "the menu:\n"
+    "  -Emu:PROGRAM     the emulator: a path, or a name found in the current folder\n"
+    "                   or on PATH (default: GB97.Exe in the current folder)\n"
     "  -RomDir:FOLDER   the folder of the cartridges (default: the current folder)\n"
     "  -CreateBatch     write CARTGO.BAT anew beside the menu, then stop\n"
     "  -Resume          start on the cartridge played last (typed or in cartgo.conf)\n"
     "  /?, -?, /H, -H   the menu's help screen (as the first word)\n"
-    "  --hold           after an error or the help screen, wait for Enter before ending\n"
-    "                   (for a terminal window opened for cartgo alone)\n"
+    "  --hold           after an error or the help screen, wait for Enter before\n"
+    "                   ending (for a terminal window opened for cartgo alone,\n"
+    "                   which the menu asks to grow to 80 x 25 when it is smaller)\n"
     "  --help           display this help and exit\n"
     "  --version        output version information and exit\n"
     "\n"
@@ -54,13 +60,15 @@ constexpr std::string_view Usage =
     "reads no value behind a flag. A file of another user's, one that others may\n"
     "change, or one that cannot be read is not used: cartgo ends with 126.\n"
     "\n"
-    "The launch file TmpBatch.Bat is written to the current folder. CARTGO.BAT and TmpBatch.Bat are run\n"
-    "only when they belong to you or root and no one else may change them; TmpBatch.Bat also when it\n"
-    "is just as the menu of this loop wrote it (on a FAT card anyone may change any file).\n"
+    "The launch file TmpBatch.Bat is written to the current folder. CARTGO.BAT and\n"
+    "TmpBatch.Bat are run only when they belong to you or root and no one else may\n"
+    "change them; TmpBatch.Bat also when it is just as the menu of this loop wrote\n"
+    "it (on a FAT card anyone may change any file).\n"
     "\n"
-    "Exit status: 2 when the menu was left, 3 after its help or an error screen, 255 after a signal,\n"
-    "125 when the menu could not be started, 126 when a batch file or the configuration file was not\n"
-    "used, 127 when the menu could not be found; otherwise the menu's own.\n"
+    "Exit status: 2 when the menu was left, 3 after its help or an error screen or\n"
+    "when standard input or output is not a terminal, 255 after a signal, 125 when\n"
+    "the menu could not be started, 126 when a batch file or the configuration file\n"
+    "was not used, 127 when the menu could not be found; otherwise the menu's own.\n"
     "\n"
     "Example: cd ~/roms && cartgo -Emu:/usr/games/mgba\n";
 
@@ -137,6 +145,11 @@ int RunWithDefaults(const std::string& executable, const std::vector<std::string
         WriteStandardError("cartgo: only nine words reach the menu; left out from " + configuration.File +
                            ":" + leftOut + "\n");
     }
+    // The menu and the games need the terminal; into a file the menu would write escape codes.
+    if (!StandardInputIsTerminal() || !StandardOutputIsTerminal()) {
+        WriteStandardError(StandardOutputIsTerminal() ? NoTerminalInput : NoTerminalOutput);
+        return ErrorScreenStatus;
+    }
     StartRunnerSignals();
     const int status = RunLoop(BatchDirectory(executable), words.Words, searchPath);
     // The menu's error screen for a missing GB97.Exe tells no way out on this host: cartgo does.
@@ -166,6 +179,7 @@ int RunCartgo(const std::string& executable, const std::vector<std::string>& arg
             words.push_back(argument);
         }
     }
+    SetOwnWindow(hold);
     const int status = RunWithDefaults(executable, words, searchPath);
     // A terminal window opened for cartgo alone (the desktop entry) would close on the last screen.
     if (hold && status >= ErrorScreenStatus && status != RunnerSignalledStatus && !RunnerEndRequested() &&

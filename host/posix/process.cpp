@@ -25,6 +25,7 @@
 #include "host/posix/runner_terminal.h"
 #include "host/posix/written_files.h"
 #include "host/process.h"
+#include "host/terminal/own_window.h"
 
 extern char** environ;
 
@@ -118,13 +119,29 @@ void SetModes(const termios& modes) {
     }
 }
 
-// Stops the runner with the signal, so that the shell it runs under gets the terminal back; false when
-// nothing stopped it: as pid 1, or in a job whose shell has gone, no one waits to continue it.
-bool StopRunner(int signalNumber) {
-    const bool catchable = signalNumber != SIGSTOP && !IgnoredAtStart(signalNumber);
+// Stops the runner's whole job, the process group its parent gave it, as a shell's job stops: a wrapper
+// script that started the runner stops with it, and the shell above sees its job stopped and takes the
+// terminal back. A shell's "fg" then continues the whole group. False when nothing stopped: the kernel
+// drops a stop signal in a group that no shell can continue (the runner leads its session, or its group
+// is orphaned: a terminal window opened for it, script, ssh), and pid 1 of a pid namespace takes none.
+bool StopJob(int signalNumber) {
+    const int stop = signalNumber == SIGTTIN || signalNumber == SIGTTOU ? signalNumber : SIGTSTP;
+    if (getsid(0) == getpid()) return false;
+    // Ignored when the runner started, the signal still stops the runner, for this one stop: it stays
+    // ignored by the rest of the job, as a shell's stop would find it.
+    const bool ignored = IgnoredAtStart(stop);
+    struct sigaction previous = {};
+    if (ignored) {
+        struct sigaction standard = {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        sigaction(stop, &standard, &previous);
+    }
     ContinueSeen = 0;
-    kill(getpid(), catchable ? signalNumber : SIGSTOP);
-    // A stop ends only with SIGCONT, whose handler has run by now.
+    // Delivered to the runner itself before kill returns; a stop ends only with SIGCONT, whose handler
+    // has run by then.
+    kill(0, stop);
+    if (ignored) sigaction(stop, &previous, nullptr);
     return ContinueSeen != 0;
 }
 
@@ -136,7 +153,7 @@ bool TakeForeground() {
         const pid_t foreground = ForegroundGroup();
         if (foreground < 0) return false;
         if (foreground == getpgrp()) return true;
-        if (!StopRunner(SIGTTIN)) return false;
+        if (!StopJob(SIGTTIN)) return false;
     }
 }
 
@@ -253,6 +270,14 @@ void StartRunnerSignals() {
     if (!restoreAtExit) restoreAtExit = std::atexit(RestoreTerminalAtEnd) == 0;
 }
 
+void SetOwnWindow(bool own) {
+    if (own) {
+        setenv(OwnWindowVariable, "1", 1);
+    } else {
+        unsetenv(OwnWindowVariable);
+    }
+}
+
 bool RunnerEndRequested() {
     return EndRequested != 0;
 }
@@ -326,8 +351,9 @@ class Job {
     }
 
     // The program stopped (Ctrl+Z, SIGTSTP, a read from the terminal in the background): the shell gets
-    // the terminal back from the runner, which stops the same way; continued ("fg"), it gives the
-    // program the terminal again and continues it.
+    // the terminal back from the runner, whose whole job stops the same way; continued ("fg"), it gives
+    // the program the terminal again and continues it. With no one above to continue the runner, the
+    // program goes on at once with the terminal: Ctrl+Z must never freeze the loop.
     void Stopped() {
         stopPending_ = false;
         if (ending_) return;
@@ -337,12 +363,18 @@ class Job {
             GiveTerminal(getpgrp());
             if (Terminal.HaveModes) SetModes(Terminal.Modes);
         }
-        if (!StopRunner(stopSignal_)) {
-            // No one to stop for (pid 1): the program stays stopped until someone continues it.
+        const bool jobStopped = StopJob(stopSignal_);
+        const bool haveTerminal = hasTerminal_ && ForegroundGroup() == getpgrp();
+        if (!jobStopped && !haveTerminal) {
+            // Nothing stopped and no terminal to hand over: a program that reads the terminal would stop
+            // again at once. It waits for someone else's SIGCONT.
             waitingForContinue_ = true;
             return;
         }
-        Resume(hadTerminal);
+        // Continued in the background ("bg"), the runner leaves the terminal to the shell: a program that
+        // reads it then stops again, and the runner's job with it.
+        if (haveTerminal && (hadTerminal || !jobStopped)) HandOver();
+        kill(-child_, SIGCONT);
     }
 
     void Continued() {
@@ -351,13 +383,6 @@ class Job {
         waitingForContinue_ = false;
         if (hasTerminal_ && ForegroundGroup() == getpgrp()) HandOver();
         // Someone continued the program: the rest of its job, stopped with it, goes on too.
-        kill(-child_, SIGCONT);
-    }
-
-    void Resume(bool hadTerminal) {
-        // Continued in the background ("bg"), the runner leaves the terminal to the shell: a program that
-        // reads it then stops again, and the runner with it.
-        if (hadTerminal && ForegroundGroup() == getpgrp()) HandOver();
         kill(-child_, SIGCONT);
     }
 
@@ -434,114 +459,146 @@ void TakeTerminalBack(pid_t job, bool programDied) {
         WriteAll(STDOUT_FILENO, Terminal.ResetText);
 }
 
-}  // namespace
-
-ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::string>& arguments,
-                          bool collectWrittenFiles) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(hostPath.c_str()));
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    ProgramOutcome outcome;
-    // A job started in the background waits for the foreground before it starts a program that may
-    // read the terminal.
-    const bool hasTerminal = TakeForeground();
-    if (EndRequested != 0) return outcome;
-
-    // The report's pipe: both ends closed on exec, and the write end given to the child alone.
-    std::array<int, 2> report = {-1, -1};
-    if (collectWrittenFiles && pipe2(report.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-        outcome.StartProblem = std::strerror(errno);
-        return outcome;
+// The pipe on which the menu reports the files it wrote, when one is wanted: both ends closed on exec,
+// the write end given to the child alone, and both closed when the run of the program is over.
+class ReportPipe {
+   public:
+    explicit ReportPipe(bool wanted) {
+        if (!wanted) return;
+        if (pipe2(ends_.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+            error_ = errno;
+            return;
+        }
+        // Only the child's write is to wait when the pipe is full; the runner reads without waiting.
+        fcntl(ends_[1], F_SETFL, fcntl(ends_[1], F_GETFL) & ~O_NONBLOCK);
     }
-    const int reportReader = report[0];
-    const int reportWriter = report[1];
-    // Only the child's write is to wait when the pipe is full; the runner reads without waiting.
-    if (reportWriter >= 0) fcntl(reportWriter, F_SETFL, fcntl(reportWriter, F_GETFL) & ~O_NONBLOCK);
-    std::vector<std::string> variables = ChildEnvironment(reportWriter);
-    std::vector<char*> envp;
-    envp.reserve(variables.size() + 1);
-    for (std::string& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
+    ~ReportPipe() {
+        for (const int end : ends_)
+            if (end >= 0) close(end);
+    }
+    ReportPipe(const ReportPipe&) = delete;
+    ReportPipe& operator=(const ReportPipe&) = delete;
 
-    // From here the runner takes its children's news and the ending signals in order, from one
-    // descriptor, so that none is missed between the start and the wait.
-    sigset_t watched = SetOf({SIGCHLD});
-    for (int signalNumber : EndingSignals)
-        if (!IgnoredAtStart(signalNumber)) sigaddset(&watched, signalNumber);
-    sigset_t previousMask;
-    sigprocmask(SIG_BLOCK, &watched, &previousMask);
-    const int signals = signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
-    const auto cleanUp = [&] {
-        if (signals >= 0) close(signals);
-        sigprocmask(SIG_SETMASK, &previousMask, nullptr);
-    };
-    if (signals < 0 || EndRequested != 0) {
-        if (signals < 0) outcome.StartProblem = std::strerror(errno);
-        if (reportReader >= 0) close(reportReader);
-        if (reportWriter >= 0) close(reportWriter);
-        cleanUp();
-        return outcome;
+    int Error() const { return error_; }
+    int Reader() const { return ends_[0]; }
+    int Writer() const { return ends_[1]; }
+    // Once the child has its own copy: the pipe then ends when the child and what it left behind have
+    // closed theirs.
+    void CloseWriter() {
+        if (ends_[1] >= 0) close(ends_[1]);
+        ends_[1] = -1;
     }
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // The runner's handlers do not pass an exec anyway; what was ignored when it started stays ignored.
-    sigset_t defaults = SetOf({SIGCHLD, SIGCONT});
-    for (int signalNumber : EndingSignals)
-        if (!IgnoredAtStart(signalNumber)) sigaddset(&defaults, signalNumber);
-    for (int signalNumber : StopSignals)
-        if (!IgnoredAtStart(signalNumber)) sigaddset(&defaults, signalNumber);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    // The same number in the child, with close-on-exec cleared for it there.
-    if (reportWriter >= 0) posix_spawn_file_actions_adddup2(&files, reportWriter, reportWriter);
-    // The child takes the terminal's foreground itself before it runs, so that its first read of the
-    // terminal cannot come before the runner has handed it over.
-    if (hasTerminal) posix_spawn_file_actions_addtcsetpgrp_np(&files, Terminal.Descriptor);
-    pid_t child = 0;
-    const int spawnError =
-        posix_spawn(&child, hostPath.c_str(), &files, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&files);
-    if (reportWriter >= 0) close(reportWriter);
-    if (spawnError != 0) {
-        if (reportReader >= 0) close(reportReader);
-        cleanUp();
-        outcome.StartProblem = std::strerror(spawnError);
-        return outcome;
-    }
-    outcome.Started = true;
-    if (hasTerminal) GiveTerminal(child);
+   private:
+    std::array<int, 2> ends_ = {-1, -1};
+    int error_ = 0;
+};
 
-    Job job(child, hasTerminal, signals, reportReader);
-    const std::optional<int> waited = job.Wait();
+// The children's news and the ending signals, taken in order from one descriptor while a program runs,
+// so that none is missed between its start and its end; the runner's mask as it was afterwards.
+class WatchedSignals {
+   public:
+    WatchedSignals() {
+        sigset_t watched = SetOf({SIGCHLD});
+        for (const int signalNumber : EndingSignals)
+            if (!IgnoredAtStart(signalNumber)) sigaddset(&watched, signalNumber);
+        sigprocmask(SIG_BLOCK, &watched, &previousMask_);
+        descriptor_ = signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
+        if (descriptor_ < 0) error_ = errno;
+    }
+    ~WatchedSignals() {
+        if (descriptor_ >= 0) close(descriptor_);
+        sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
+    }
+    WatchedSignals(const WatchedSignals&) = delete;
+    WatchedSignals& operator=(const WatchedSignals&) = delete;
+
+    int Error() const { return error_; }
+    int Descriptor() const { return descriptor_; }
+
+   private:
+    sigset_t previousMask_{};
+    int descriptor_ = -1;
+    int error_ = 0;
+};
+
+// The program's argument and environment vectors, pointing into strings kept here.
+class ChildCommand {
+   public:
+    ChildCommand(const std::string& hostPath, const std::vector<std::string>& arguments, int reportWriter)
+        : words_(arguments), variables_(ChildEnvironment(reportWriter)) {
+        words_.insert(words_.begin(), hostPath);
+        for (std::string& word : words_)
+            argv_.push_back(word.data());
+        argv_.push_back(nullptr);
+        for (std::string& variable : variables_)
+            envp_.push_back(variable.data());
+        envp_.push_back(nullptr);
+    }
+
+    char* const* Argv() const { return argv_.data(); }
+    char* const* Envp() const { return envp_.data(); }
+
+   private:
+    std::vector<std::string> words_;
+    std::vector<std::string> variables_;
+    std::vector<char*> argv_;
+    std::vector<char*> envp_;
+};
+
+// How the child is started, as a shell starts a job: a process group of its own, the signals the runner
+// handles back at their defaults, nothing blocked, the report's write end kept open.
+class SpawnSettings {
+   public:
+    SpawnSettings(int reportWriter, bool hasTerminal) {
+        posix_spawnattr_init(&attributes_);
+        posix_spawn_file_actions_init(&files_);
+        // The runner's handlers do not pass an exec anyway; what was ignored when it started stays
+        // ignored.
+        sigset_t defaults = SetOf({SIGCHLD, SIGCONT});
+        for (const int signalNumber : EndingSignals)
+            if (!IgnoredAtStart(signalNumber)) sigaddset(&defaults, signalNumber);
+        for (const int signalNumber : StopSignals)
+            if (!IgnoredAtStart(signalNumber)) sigaddset(&defaults, signalNumber);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes_, &defaults);
+        posix_spawnattr_setsigmask(&attributes_, &none);
+        posix_spawnattr_setpgroup(&attributes_, 0);
+        posix_spawnattr_setflags(&attributes_,
+                                 POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+        // The same number in the child, with close-on-exec cleared for it there.
+        if (reportWriter >= 0) posix_spawn_file_actions_adddup2(&files_, reportWriter, reportWriter);
+        // The child takes the terminal's foreground itself before it runs, so that its first read of the
+        // terminal cannot come before the runner has handed it over.
+        if (hasTerminal) posix_spawn_file_actions_addtcsetpgrp_np(&files_, Terminal.Descriptor);
+    }
+    ~SpawnSettings() {
+        posix_spawnattr_destroy(&attributes_);
+        posix_spawn_file_actions_destroy(&files_);
+    }
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+    // 0 and the child's process id, or the error number.
+    int Spawn(const std::string& hostPath, const ChildCommand& command, pid_t& child) const {
+        return posix_spawn(&child, hostPath.c_str(), &files_, &attributes_, command.Argv(), command.Envp());
+    }
+
+   private:
+    posix_spawnattr_t attributes_{};
+    posix_spawn_file_actions_t files_{};
+};
+
+// What the wait told, as the runner reports it and as its exit status counts it.
+void TakeEnd(const std::optional<int>& waited, bool forwarded, ProgramOutcome& outcome) {
     const int status = waited.value_or(0);
-    const bool died = !waited || WIFSIGNALED(status);
-    TakeTerminalBack(child, died);
-    if (reportReader >= 0) {
-        outcome.WrittenFiles = DecodeWrittenFiles(job.TakeReport());
-        close(reportReader);
-    }
-    cleanUp();
-
-    if (died) {
+    if (!waited || WIFSIGNALED(status)) {
         outcome.Signalled = true;
         outcome.Signal = waited ? WTERMSIG(status) : SIGKILL;
         // Ctrl+C and Ctrl+\ in a game reach its job alone, and the game decides: when it dies of them
         // without the runner having been sent anything, the loop goes on as after any game.
-        outcome.SignalFromTerminal =
-            !job.Forwarded() && (outcome.Signal == SIGINT || outcome.Signal == SIGQUIT);
+        outcome.SignalFromTerminal = !forwarded && (outcome.Signal == SIGINT || outcome.Signal == SIGQUIT);
         // A program ended by a signal that ends a run ends as by Ctrl+Break.
         const int signalStatus = Ending(outcome.Signal) ? HighestStatus : SignalStatusBase + outcome.Signal;
         outcome.Status = std::min(signalStatus, HighestStatus);
@@ -549,6 +606,46 @@ ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::st
         outcome.ExitCode = WEXITSTATUS(status);
         outcome.Status = outcome.ExitCode;
     }
+}
+
+}  // namespace
+
+ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::string>& arguments,
+                          bool collectWrittenFiles) {
+    ProgramOutcome outcome;
+    // A job started in the background waits for the foreground before it starts a program that may
+    // read the terminal.
+    const bool hasTerminal = TakeForeground();
+    if (EndRequested != 0) return outcome;
+
+    ReportPipe report(collectWrittenFiles);
+    if (report.Error() != 0) {
+        outcome.StartProblem = std::strerror(report.Error());
+        return outcome;
+    }
+    const ChildCommand command(hostPath, arguments, report.Writer());
+    const WatchedSignals signals;
+    if (signals.Error() != 0) {
+        outcome.StartProblem = std::strerror(signals.Error());
+        return outcome;
+    }
+    if (EndRequested != 0) return outcome;
+
+    pid_t child = 0;
+    const int spawnError = SpawnSettings(report.Writer(), hasTerminal).Spawn(hostPath, command, child);
+    report.CloseWriter();
+    if (spawnError != 0) {
+        outcome.StartProblem = std::strerror(spawnError);
+        return outcome;
+    }
+    outcome.Started = true;
+    if (hasTerminal) GiveTerminal(child);
+
+    Job job(child, hasTerminal, signals.Descriptor(), report.Reader());
+    const std::optional<int> waited = job.Wait();
+    TakeEnd(waited, job.Forwarded(), outcome);
+    TakeTerminalBack(child, outcome.Signalled);
+    if (report.Reader() >= 0) outcome.WrittenFiles = DecodeWrittenFiles(job.TakeReport());
     return outcome;
 }
 

@@ -3,16 +3,12 @@
 // for, so that "$<5>" is a delay and never text.
 #include "host/posix/runner_terminal.h"
 
-#include <curses.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdio>
 
 #include "host/process.h"
-
-// After every other include: its capability names are macros.
-#include <term.h>
+#include "host/terminal/curses_api.h"
 
 namespace {
 
@@ -23,36 +19,10 @@ bool EntryKnown = false;
 
 bool LoadEntry(int descriptor) {
     if (EntryDescriptor != descriptor) {
-        // With a place for the error, setupterm reports an unknown TERM instead of ending the process. It
-        // reads the terminal's modes but changes none.
-        int error = 0;
-        EntryKnown = setupterm(nullptr, descriptor, &error) == OK;
+        EntryKnown = LoadTerminfoEntry(descriptor);
         EntryDescriptor = descriptor;
     }
     return EntryKnown;
-}
-
-// The capability's string, or nothing when the entry lacks it or cancels it.
-const char* Capability(const char* name) {
-    char* value = tigetstr(name);
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): (char*)-1 is how tigetstr says "cancelled"
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
-    return value;
-}
-
-std::string* Output = nullptr;
-
-int Collect(int c) {
-    Output->push_back(static_cast<char>(c));
-    return c;
-}
-
-void AppendCapability(std::string& text, const char* name) {
-    const char* value = Capability(name);
-    if (value == nullptr) return;
-    Output = &text;
-    tputs(value, 1, Collect);
-    Output = nullptr;
 }
 
 }  // namespace
@@ -60,17 +30,20 @@ void AppendCapability(std::string& text, const char* name) {
 std::string TerminalResetText(int descriptor) {
     if (!LoadEntry(descriptor)) return {};
     std::string text;
-    AppendCapability(text, "rmcup");
-    AppendCapability(text, "cnorm");
+    const std::string leave = PaddedCapability("rmcup");
+    // Leaving the alternate screen also puts the cursor where entering it last saved it, even on the
+    // normal screen (tmux, and xterm's DECRC): a program that died there would see its last lines
+    // overwritten from the top. Entering first saves the cursor where it is; a terminal already in the
+    // alternate screen keeps the place it saved when the program entered it.
+    if (!leave.empty()) text = PaddedCapability("smcup") + leave;
+    text += PaddedCapability("cnorm");
     return text;
 }
 
 void ClearTerminal() {
     if (!StandardOutputIsTerminal() || !LoadEntry(STDOUT_FILENO)) return;
-    const char* clear = Capability("clear");
-    if (clear == nullptr) return;
-    // What putp wrote goes out before anything the runner writes next.
+    const std::string clear = PaddedCapability("clear");
+    // After anything the runner's own buffered output still holds.
     std::fflush(stdout);
-    putp(clear);
-    std::fflush(stdout);
+    WriteStandardOutput(clear);
 }

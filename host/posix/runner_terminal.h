@@ -4,6 +4,7 @@
 
 #include <string>
 
-// Leaves the alternate screen and shows the cursor, in the strings of the terminal on the descriptor
-// (TERM); "" when terminfo does not know the terminal or it has neither.
+// Leaves the alternate screen, the cursor below what the program printed whether it had entered that
+// screen or not, and shows the cursor, in the strings of the terminal on the descriptor (TERM); "" when
+// terminfo does not know the terminal or it has neither.
 std::string TerminalResetText(int descriptor);

@@ -1,6 +1,7 @@
 // The real terminal console through ncursesw: the start and end of the terminal, the key reads and the
 // Ctrl+Break check. What is shown, the colours, the signals and the keys themselves have files of their own.
 #include <time.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -29,6 +30,8 @@ constexpr int QuickFailureLimit = 100;
 constexpr int DrainLimit = 4096;
 
 constexpr const char* NoTerminalReport = "Cartsel: this terminal cannot be used (is TERM right?)";
+constexpr const char* InputNotTerminalReport = "Cartsel: standard input is not a terminal";
+constexpr const char* OutputNotTerminalReport = "Cartsel: standard output is not a terminal";
 
 // A terminal the menu can be drawn on: one that can put the cursor anywhere. A hard-copy or generic one
 // (TERM=dumb) cannot; it is refused as an unknown one is.
@@ -112,14 +115,9 @@ long Now() {
     return now.tv_sec * NanosecondsPerSecond + now.tv_nsec;
 }
 
-bool UsableCapability(const char* value) {
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): (char*)-1 is how tigetstr says "cancelled"
-    return value != nullptr && value != reinterpret_cast<char*>(-1);
-}
-
 Sequence Capability(const char* name) {
-    const char* value = tigetstr(name);
-    return UsableCapability(value) ? KeptSequence(value) : Sequence();
+    const char* value = TerminfoString(name);
+    return value != nullptr ? KeptSequence(value) : Sequence();
 }
 
 Sequence KeptSequence(const char* value) {
@@ -146,6 +144,9 @@ void HostConsoleStart() {
     Terminal.CursorVisible = true;
     if (Terminal.Active) return;
 
+    // The menu's screen and keys are a terminal's: drawn into a file, it would be escape codes.
+    if (isatty(STDOUT_FILENO) == 0) throw EndOfRun{ExitReport, Text<TextLimit>(OutputNotTerminalReport)};
+    if (isatty(STDIN_FILENO) == 0) throw EndOfRun{ExitReport, Text<TextLimit>(InputNotTerminalReport)};
     OpenKeyNotice();
     IgnoreWriteSignals();
     std::setlocale(LC_ALL, "");
@@ -178,6 +179,7 @@ void HostConsoleStart() {
     // ncurses' own SIGINT and SIGTSTP handlers would end the process with exit code 1 and do their work
     // inside the handler; ours only raise flags.
     InstallSignals();
+    AskToGrowTheWindow();
     Terminal.LastPoll = Now();
 }
 

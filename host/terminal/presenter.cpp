@@ -1,16 +1,44 @@
 // The presenter: screen memory shown on the terminal through ncursesw, only what changed.
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "host/terminal/cp437.h"
+#include "host/terminal/own_window.h"
 #include "host/terminal/terminal.h"
 
 namespace {
 
-constexpr const char* TooSmallNotice = "Please make the terminal at least 80 x 25 characters.";
-
 bool TerminalTooSmall() {
     return LINES < ScreenRows || COLS < ScreenColumns;
+}
+
+// The size needed and the size the terminal has, so that a user can tell how far to go.
+std::string TooSmallNotice() {
+    return "Please make the terminal at least " + std::to_string(ScreenColumns) + " x " +
+           std::to_string(ScreenRows) + " characters (it is " + std::to_string(COLS) + " x " +
+           std::to_string(LINES) + ").";
+}
+
+// The notice in rows no wider than the terminal, broken between words.
+void DrawNotice(const std::string& notice) {
+    const auto width = static_cast<std::size_t>(std::max(COLS, 1));
+    std::size_t start = 0;
+    for (int row = 0; row < LINES && start < notice.size(); ++row) {
+        std::size_t end = std::min(notice.size(), start + width);
+        if (end < notice.size()) {
+            const std::size_t blank = notice.rfind(' ', end);
+            if (blank != std::string::npos && blank > start) end = blank;
+        }
+        mvwaddnstr(stdscr, row, 0, notice.c_str() + start, static_cast<int>(end - start));
+        start = end;
+        while (start < notice.size() && notice[start] == ' ')
+            ++start;
+    }
 }
 
 void MakeCell(const ScreenCell& source, cchar_t& cell) {
@@ -71,7 +99,7 @@ bool RowChanged(int row) {
 void ShowNotice() {
     if (!Terminal.NoticeShown) {
         werase(stdscr);
-        mvwaddnstr(stdscr, 0, 0, TooSmallNotice, COLS);
+        DrawNotice(TooSmallNotice());
         Terminal.NoticeShown = true;
         Terminal.ShownValid = false;
     }
@@ -124,6 +152,17 @@ void Present() {
     curs_set(Terminal.CursorVisible ? 1 : 0);
     wnoutrefresh(stdscr);
     doupdate();
+}
+
+void AskToGrowTheWindow() {
+    const char* own = std::getenv(OwnWindowVariable);
+    if (own == nullptr || std::strcmp(own, "1") != 0 || !TerminalTooSmall()) return;
+    // xterm's window manipulation, which most terminal windows follow: rows, then columns; never smaller
+    // than the window is.
+    const std::string request = "\033[8;" + std::to_string(std::max(LINES, ScreenRows)) + ";" +
+                                std::to_string(std::max(COLS, ScreenColumns)) + "t";
+    std::fputs(request.c_str(), stdout);
+    std::fflush(stdout);
 }
 
 void MarkDirty() {

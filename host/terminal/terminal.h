@@ -84,7 +84,6 @@ long Now();
 Sequence Capability(const char* name);
 // A string the terminal library made (tiparm), kept; empty when it would not fit whole.
 Sequence KeptSequence(const char* value);
-bool UsableCapability(const char* value);
 // A terminal string written to standard output with its padding honoured (a delay, or pad characters),
 // never the padding's text ("$<5>"). Usable while the terminal is set up, also once ncurses has ended.
 void SendSequence(const char* sequence);
@@ -105,6 +104,9 @@ void ChooseCharacters();
 void Present();
 void MarkDirty();
 void OnResize();
+// In a window opened for the loop alone, one that is too small is asked to grow to the PC's screen; the
+// picture comes as soon as it has (KEY_RESIZE). Any other terminal is never resized.
+void AskToGrowTheWindow();
 // The whole picture is drawn anew at the next Present (after the terminal was given away for a while).
 void RedrawAll();
 

@@ -92,6 +92,24 @@ class ConfigurationTest : public ::testing::Test {
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.Read("err")};
     }
 
+    // cartgo started in a terminal of its own, its errors written to a file: its exit status and errors.
+    std::pair<int, std::string> RunInTerminal(const Environment& environment,
+                                              const std::vector<std::string>& typed,
+                                              const fs::path& cartgo) const {
+        if (!TmuxSession::Available()) return {-1, "(tmux is not installed)"};
+        std::string command = "exec " + Quoted(cartgo);
+        for (const std::string& word : typed)
+            command += " " + Quoted(word);
+        command += " 2> " + Quoted(dir / "err");
+        TmuxOptions options;
+        options.Directory = elsewhere;
+        options.Environment = environment;
+        options.Environment.emplace_back("PATH", "/usr/bin:/bin");
+        TmuxSession session({"/bin/sh", "-c", command}, options);
+        const std::optional<int> status = session.WaitForExit();
+        return {status.value_or(-1), dir.Read("err")};
+    }
+
     TempDir dir;
     fs::path home = dir / "home";
     fs::path elsewhere = dir / "elsewhere";
@@ -272,8 +290,7 @@ TEST_F(ConfigurationTest, TheMenuGetsTheTypedParametersThenTheConfiguredWordsUpT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        const auto [status, errors] =
-            RunWithoutTerminal(UserEnvironment(std::nullopt), c.Typed, bin / "cartgo");
+        const auto [status, errors] = RunInTerminal(UserEnvironment(std::nullopt), c.Typed, bin / "cartgo");
         EXPECT_EQ(status, 2);
         EXPECT_EQ(errors, c.Warning);
         EXPECT_EQ(dir.Exists("log") ? dir.Read("log") : "",

@@ -1,11 +1,13 @@
 // cartgo among the shell's jobs and its signals, in a real terminal: stopped and continued from an
-// interactive shell, ended by a signal during the menu and during a game, a failed launch shown, and its
-// GNU-style information switches.
+// interactive shell, also behind a wrapper script and with no shell above it, ended by a signal during
+// the menu and during a game, a failed launch and a killed game reported below what the game printed,
+// refused without a terminal, and its GNU-style information switches.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -554,9 +556,185 @@ TEST_F(JobTerminalTest, CartgoStartedInTheBackgroundWaitsForFgAndThenRunsTheMenu
     EXPECT_EQ(Modes("after"), Modes("before"));
 }
 
+// ---- Behind a wrapper script, and with no shell above ----------------------------------------------------
+
+constexpr std::string_view ReadingGame =
+    "echo game reading\nwhile read line; do echo \"game got $line\"; [ \"$line\" = quit ] && exit 0; done\n";
+
+int Occurrences(const std::string& text, std::string_view part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// The game reads the keys typed now: a line typed reaches it, and quit ends it and brings the menu back.
+void ExpectTheGameReadsKeysUntilQuit(TmuxSession& session, const std::string& word) {
+    session.TypeAheadLiteral(word);
+    session.TypeAhead({"Enter"});
+    ASSERT_TRUE(session.WaitForText("game got " + word)) << session.Capture();
+    session.TypeAheadLiteral("quit");
+    session.TypeAhead({"Enter"});
+    ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+}
+
+// The processes of the shell's job: the wrapper, and cartgo below it.
+std::pair<int, int> WrapperAndCartgo(const TmuxSession& session) {
+    std::pair<int, int> found = {0, 0};
+    Eventually([&] {
+        for (const int child : ChildrenOf(session.ProgramPid())) {
+            const std::vector<int> below = ChildrenOf(child);
+            if (below.size() == 1) found = {child, below.front()};
+        }
+        return found.second != 0;
+    });
+    return found;
+}
+
+TEST_F(JobTerminalTest, CtrlZInAGameBehindAWrapperStopsTheWrapperTooAndFgGoesOnInTheForegroundOrBackground) {
+    Emulator(std::string(ReadingGame));
+    // As users write one: not exec, so the wrapper's own last line comes after the loop.
+    const fs::path wrapper = dir / "gbwrap";
+    WriteWholeFile(wrapper, "#!/bin/bash\ncd " + Quoted(roms) + "; " + Quoted(bin / "cartgo") +
+                                "; echo wrapper went on after the loop\n");
+    fs::permissions(wrapper, fs::perms::owner_all);
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "gbwrap &, then fg" : "gbwrap in the foreground");
+        TmuxSession session({"/bin/bash", "--norc", "--noprofile", "-i"}, ShellOptions());
+        ASSERT_TRUE(session.WaitForText(Prompt)) << session.Capture();
+        session.TypeAheadLiteral(Quoted(wrapper) + (background ? " &" : ""));
+        session.TypeAhead({"Enter"});
+        if (background) {
+            // The whole job stops before cartgo starts anything, so that the shell knows it stopped.
+            const std::pair<int, int> job = WrapperAndCartgo(session);
+            ASSERT_NE(job.second, 0) << session.Capture();
+            ASSERT_TRUE(Eventually([&] {
+                return ProcessState(job.first) == 'T' && ProcessState(job.second) == 'T';
+            })) << ProcessState(job.first)
+                << ProcessState(job.second);
+            EXPECT_TRUE(ChildrenOf(job.second).empty());
+            session.TypeAheadLiteral("fg");
+            session.TypeAhead({"Enter"});
+        }
+        ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+        const std::pair<int, int> job = WrapperAndCartgo(session);
+        const int cartgo = job.second;
+        ASSERT_NE(cartgo, 0);
+        session.SendKeys({"Enter"});
+        ASSERT_TRUE(session.WaitForText("game reading")) << session.Capture();
+        const int game = OnlyChild(cartgo);
+        ASSERT_NE(game, 0);
+
+        session.TypeAhead({"C-z"});
+        ASSERT_TRUE(Eventually([&] {
+            return ProcessState(job.first) == 'T' && ProcessState(cartgo) == 'T' && ProcessState(game) == 'T';
+        })) << ProcessState(job.first)
+            << ProcessState(cartgo) << ProcessState(game);
+        // The prompt is back: the shell reads what is typed, and knows its job stopped.
+        Shell(session, "jobs", 1);
+        EXPECT_NE(session.Capture().find("Stopped"), std::string::npos) << session.Capture();
+        session.TypeAheadLiteral("fg");
+        session.TypeAhead({"Enter"});
+        ExpectTheGameReadsKeysUntilQuit(session, "hello");
+        EXPECT_EQ(session.Capture().find("command not found"), std::string::npos) << session.Capture();
+        session.SendKeys({"Escape"});
+        ASSERT_TRUE(session.WaitForText("wrapper went on after the loop")) << session.Capture();
+        Shell(session, "echo status=$?", 2);
+        EXPECT_NE(session.Capture().find("status=0"), std::string::npos) << session.Capture();
+        EXPECT_TRUE(Gone(cartgo));
+        EXPECT_TRUE(Gone(job.first));
+    }
+}
+
+TEST_F(JobTerminalTest, CtrlZInAGameWithNoShellAboveCartgoLetsTheGameGoOnReadingKeys) {
+    Emulator(std::string(ReadingGame));
+    struct Case {
+        std::string What;
+        std::vector<std::string> Command;
+    };
+    // script makes cartgo the leader of a session on a terminal of its own, as a terminal window opened
+    // for it does; the tests' terminal runs a program in the group of a shell script, which no shell
+    // above can continue: orphaned.
+    const std::vector<Case> cases = {
+        {"cartgo leads its session", {"script", "-qec", Quoted(bin / "cartgo"), "/dev/null"}},
+        {"cartgo's group is orphaned", {(bin / "cartgo").string()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Command.front() == "script" && std::system("script -qec true /dev/null > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "script (util-linux) cannot be run here";
+        TmuxSession session(c.Command, Options(false));
+        ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+        session.SendKeys({"Enter"});
+        ASSERT_TRUE(session.WaitForText("game reading")) << session.Capture();
+        int stops = 0;
+        for (const std::string word : {"hello", "again"}) {
+            session.TypeAhead({"C-z"});
+            ++stops;
+            // The terminal echoes ^Z once it has sent the signal; the game then reads on.
+            ASSERT_TRUE(Eventually([&] { return Occurrences(session.Capture(), "^Z") == stops; }))
+                << session.Capture();
+            session.TypeAheadLiteral(word);
+            session.TypeAhead({"Enter"});
+            ASSERT_TRUE(session.WaitForText("game got " + word)) << session.Capture();
+        }
+        session.TypeAheadLiteral("quit");
+        session.TypeAhead({"Enter"});
+        ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+        session.SendKeys({"Escape"});
+        EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
+        EXPECT_EQ(session.TerminalModesBefore(), session.TerminalModesAfter());
+    }
+}
+
+// ---- The report after a game that died ------------------------------------------------------------------
+
+TEST_F(JobTerminalTest, TheReportOfAKilledGameComesBelowTheLinesItPrinted) {
+    const std::vector<std::string> printed = {"the game's first line", "the game's second line",
+                                              "the game's third line"};
+    for (const bool alternate : {false, true}) {
+        SCOPED_TRACE(alternate ? "the game then entered the alternate screen" : "the game printed only");
+        std::string body;
+        for (const std::string& line : printed)
+            body += "echo \"" + line + "\"\n";
+        if (alternate) body += "tput smcup\necho in the alternate screen\n";
+        body += "echo game ready\nexec sleep 30\n";
+        Emulator(body);
+        TmuxSession session({(bin / "cartgo").string()}, Options(false));
+        ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+        const int cartgo = session.ProgramPid();
+        session.SendKeys({"Enter"});
+        ASSERT_TRUE(session.WaitForText("game ready")) << session.Capture();
+        const int game = OnlyChild(cartgo);
+        ASSERT_NE(game, 0);
+        ASSERT_EQ(kill(game, SIGKILL), 0);
+        ASSERT_TRUE(session.WaitForText("Press Enter to return to the menu.")) << session.Capture();
+        const std::string screen = session.Capture();
+        std::vector<std::string> rows;
+        std::istringstream lines(screen);
+        for (std::string row; std::getline(lines, row);)
+            rows.push_back(row);
+        const auto first = std::find(rows.begin(), rows.end(), printed[0]);
+        ASSERT_NE(first, rows.end()) << screen;
+        ASSERT_GE(rows.end() - first, 4) << screen;
+        EXPECT_EQ(std::vector<std::string>(first, first + 3), printed) << screen;
+        const auto report = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+            return row.find("cartgo: ") != std::string::npos &&
+                   row.find("was ended by signal 9") != std::string::npos;
+        });
+        ASSERT_NE(report, rows.end()) << screen;
+        EXPECT_GT(report - first, 2) << screen;
+        EXPECT_EQ(screen.find("in the alternate screen"), std::string::npos) << screen;
+        session.TypeAhead({"Enter"});
+        ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+        session.SendKeys({"Escape"});
+        EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
+    }
+}
+
 // ---- As pid 1 of a pid namespace -----------------------------------------------------------------------
 
-TEST_F(JobTerminalTest, AsPidOneCartgoReapsEveryLeftoverAndWaitsForAStoppedGameWithoutSpinning) {
+TEST_F(JobTerminalTest, AsPidOneCartgoReapsEveryLeftoverAndGoesOnWithAStoppedGameAtOnce) {
     if (std::system("unshare -fp --mount-proc true > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "a pid namespace cannot be made here (unshare -fp is not permitted)";
     // The game leaves a child behind that ends by itself a moment after the game.
@@ -576,15 +754,16 @@ TEST_F(JobTerminalTest, AsPidOneCartgoReapsEveryLeftoverAndWaitsForAStoppedGameW
         const int game = FirstChild(cartgo);
         ASSERT_NE(game, 0);
         if (round == 0) {
+            // Nothing above to stop for: the game goes on at once, and cartgo waits for it without using
+            // the processor.
             session.TypeAhead({"C-z"});
-            ASSERT_TRUE(Eventually([&] { return ProcessState(game) == 'T'; }));
-            // Nothing to stop for: cartgo waits, without using the processor, until the game goes on.
+            // The terminal echoes ^Z after it has sent the signal.
+            ASSERT_TRUE(session.WaitForText("^Z")) << session.Capture();
             const long ticks = CpuTicks(cartgo);
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             EXPECT_LE(CpuTicks(cartgo) - ticks, 2);
-            EXPECT_EQ(ProcessState(game), 'T');
-            ASSERT_EQ(kill(game, SIGCONT), 0);
-            ASSERT_TRUE(Eventually([&] { return ProcessState(game) == 'S'; }));
+            EXPECT_EQ(ProcessState(game), 'S');
+            EXPECT_EQ(ProcessState(cartgo), 'S');
         }
         ASSERT_EQ(kill(game, SIGUSR1), 0);
         ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
@@ -616,14 +795,14 @@ TEST_F(JobTerminalTest, AMenuThatCannotBeStartedForLackOfProcessesIsReportedWith
     }
     // The leak checker of a sanitizer build needs a process of its own at the end. The home is the test's,
     // so that no configuration file of the machine's takes part.
+    // In a terminal, which cartgo needs; its errors to a file, as the report is the point.
     const std::string command =
         "cd " + Quoted(roms) + " && export HOME=" + Quoted(dir.Path()) + " && unset XDG_CONFIG_HOME" +
         " && export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 && ulimit -u 1 && exec " +
-        asUser + Quoted(bin / "cartgo") + " < /dev/null > " + Quoted(dir / "out") + " 2> " +
-        Quoted(dir / "err");
-    const int status = std::system(("bash -c \"" + command + "\"").c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 125) << dir.Read("err");
+        asUser + Quoted(bin / "cartgo") + " 2> " + Quoted(dir / "err");
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    TmuxSession session({"/bin/bash", "-c", command}, Options(false));
+    EXPECT_EQ(session.WaitForExit(), 125) << dir.Read("err");
     EXPECT_NE(dir.Read("err").find("could not be started: Resource temporarily unavailable"),
               std::string::npos)
         << dir.Read("err");
@@ -745,9 +924,75 @@ TEST(CartgoInformationTest, HelpAndVersionAnswerOnStandardOutputBeforeAnyOtherCh
     EXPECT_EQ(version.Status, 0);
     EXPECT_EQ(version.Output.rfind("cartgo (Cartavo) ", 0), 0U) << version.Output;
     EXPECT_EQ(version.Errors, "");
-    // Anything else still needs the loop.
+    // Anything else needs a terminal first.
     const Answer other = RunAlone(alone, {"-Emu:mgba"}, dir);
-    EXPECT_EQ(other.Status, 127);
+    EXPECT_EQ(other.Status, 3);
+}
+
+// Lines of a program's --help wider than a terminal of 80 columns, which would wrap there.
+std::vector<std::string> LinesPastEightyColumns(const std::string& text) {
+    std::vector<std::string> wide;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        // Columns, not bytes: UTF-8 continuation bytes take none.
+        const auto columns = std::count_if(
+            line.begin(), line.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+        if (columns > 80 || line.find('\t') != std::string::npos) wide.push_back(line);
+    }
+    return wide;
+}
+
+TEST(CartgoInformationTest, EveryHelpTextFitsAnEightyColumnTerminal) {
+    TempDir dir;
+    for (const char* program : {"cartgo", "cartsel"}) {
+        SCOPED_TRACE(program);
+        const Answer help = RunAlone(BuildDirectory / program, {"--help"}, dir);
+        EXPECT_EQ(help.Status, 0);
+        EXPECT_NE(help.Output.find("--version"), std::string::npos) << help.Output;
+        EXPECT_EQ(LinesPastEightyColumns(help.Output), std::vector<std::string>{}) << help.Output;
+    }
+}
+
+// ---- Without a terminal ----------------------------------------------------------------------------------
+
+TEST(NoTerminalTest, TheMenuAndCartgoRefuseToStartWithOneLineAndThreeDrawingNothing) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    struct Case {
+        std::string Program;
+        std::string Redirection;  // of the program's terminal in the test's pane
+        std::string Report;
+    };
+    const std::vector<Case> cases = {
+        {"cartgo", "< /dev/null", "cartgo: standard input is not a terminal"},
+        {"cartgo", "> out", "cartgo: standard output is not a terminal"},
+        {"cartgo", "< /dev/null > out", "cartgo: standard output is not a terminal"},
+        {"cartsel", "< /dev/null", "Cartsel: standard input is not a terminal"},
+        {"cartsel", "> out", "Cartsel: standard output is not a terminal"},
+        {"cartsel", "< /dev/null > out", "Cartsel: standard output is not a terminal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Program + " " + c.Redirection);
+        // The loop's programs as shipped beside each other, with a cartridge and an emulator: everything
+        // a start needs but the terminal.
+        TempDir dir;
+        fs::create_directories(dir / "bin");
+        CopyLoopPrograms(BuildDirectory, dir / "bin");
+        dir.Write("roms/tetris.gb", CartridgeImage({"TETRIS", 0x00, 0x00}));
+        fs::copy_file(StandIn, dir / "roms" / "gb97.exe");
+        TmuxOptions options;
+        options.Directory = dir / "roms";
+        options.Environment = {{"RUNNER_LOG", (dir / "log").string()}, {"HOME", dir.Path().string()}};
+        TmuxSession session(
+            {"/bin/sh", "-c", "exec " + Quoted(dir / "bin" / c.Program) + " " + c.Redirection + " 2> ../err"},
+            options);
+        EXPECT_EQ(session.WaitForExit(), 3) << session.Capture();
+        EXPECT_EQ(dir.Read("err"), c.Report + "\n");
+        EXPECT_EQ(dir.Exists("roms/out") ? dir.Read("roms/out") : "", "");
+        EXPECT_EQ(session.Capture(), "");
+        EXPECT_EQ(session.PaneFormat("#{alternate_on}"), "0\n");
+        EXPECT_FALSE(dir.Exists("log")) << "a program was started";
+        EXPECT_FALSE(dir.Exists("roms/TmpBatch.Bat"));
+    }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // A loop batch file that is not as the menu wrote it: one that never names the menu has the menu write it
 // anew, and one of any size is run holding a line at a time.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -96,10 +98,18 @@ TEST_F(RunnerTest, ALoopFileOfTenMegabytesIsRunHoldingALineAtATime) {
     Install(bin / "cartsel");
     fs::copy_file(BuildDirectory / "cartgo", bin / "cartgo");
     const auto run = [&] {
+        // cartgo needs a terminal on its input and output; nothing reads what it writes there but its
+        // few bytes fit the terminal's buffer.
+        const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const char* side =
+            terminal >= 0 && grantpt(terminal) == 0 && unlockpt(terminal) == 0 ? ptsname(terminal) : nullptr;
+        const std::string sideName = side != nullptr ? side : "";
         const pid_t child = fork();
         if (child == 0) {
+            const int own = sideName.empty() ? -1 : open(sideName.c_str(), O_RDWR | O_NOCTTY);
             // Its report goes to the log, not between the test's lines.
-            if (chdir(roms.c_str()) == 0 && freopen((dir / "errors").c_str(), "w", stderr) != nullptr) {
+            if (own >= 0 && dup2(own, STDIN_FILENO) >= 0 && dup2(own, STDOUT_FILENO) >= 0 &&
+                chdir(roms.c_str()) == 0 && freopen((dir / "errors").c_str(), "w", stderr) != nullptr) {
                 const std::string cartgo = (bin / "cartgo").string();
                 execl(cartgo.c_str(), cartgo.c_str(), static_cast<char*>(nullptr));
             }
@@ -112,6 +122,7 @@ TEST_F(RunnerTest, ALoopFileOfTenMegabytesIsRunHoldingALineAtATime) {
             measured.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             measured.PeakKiB = usage.ru_maxrss;
         }
+        if (terminal >= 0) close(terminal);
         return measured;
     };
     long baseline = 0;

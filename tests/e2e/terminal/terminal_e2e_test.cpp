@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* ProbePath = CARTAVO_KEY_PROBE;
 constexpr const char* CartselPath = CARTAVO_CARTSEL;
-constexpr const char* TooSmallNotice = "Please make the terminal at least 80 x 25 characters.";
+constexpr const char* TooSmallNotice = "Please make the terminal at least 80 x 25 characters";
 constexpr const char* GlyphRow = "╔═╗║╚╝░▒▓█éüß☺☻♥•◘◙♪⌂";
 
 // The terminal's number of a PC colour: the PC has blue 1 and red 4, ANSI red 1 and blue 4.
@@ -325,6 +325,8 @@ TEST_P(TerminalTest, ATooSmallTerminalShowsANoticeUntilItIsResized) {
     auto probe = StartProbe();
     probe->Resize(60, 20);
     ASSERT_TRUE(probe->WaitForText(TooSmallNotice)) << probe->Capture();
+    // Broken between words where the terminal is narrower than the notice, with the size it has.
+    EXPECT_EQ(probe->Row(2), "60 x 20).") << probe->Capture();
     EXPECT_EQ(probe->Capture().find("KEY PROBE"), std::string::npos);
     probe->SendKeys({"x"});  // keys keep working meanwhile
     probe->Resize(80, 25);
