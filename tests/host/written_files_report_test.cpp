@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/dos.h"
-#include "host/posix/written_files.h"
+#include "host/files/written_files.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The report of written files: what the menu encodes is what the runner decodes, and a damaged report
 // yields only its whole records.
-#include "host/posix/written_files.h"
+#include "host/files/written_files.h"
 
 #include <gtest/gtest.h>
 

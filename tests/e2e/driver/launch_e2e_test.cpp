@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/posix/written_files.h"
+#include "host/files/written_files.h"
 
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"

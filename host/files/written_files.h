@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/posix/written_files_encoding.h"
+#include "host/files/written_files_encoding.h"
 #include "host/process.h"
 
 // The records of a report, up to the first one that is malformed or cut short.

@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "common/text.h"
-#include "host/posix/endable_call.h"
-#include "host/posix/host_path.h"
-#include "host/posix/name_mapper.h"
+#include "host/files/endable_call.h"
+#include "host/files/host_path.h"
+#include "host/files/name_mapper.h"
 #include "host/process.h"
 
 namespace {

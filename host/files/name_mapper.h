@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/posix/dos_names.h"
-#include "host/posix/host_path.h"
+#include "host/files/dos_names.h"
+#include "host/files/host_path.h"
 
 enum class EntryKind : std::uint8_t { File, Directory };
 

@@ -1,5 +1,5 @@
 // The records of the report of written files, shared by the program that writes them and the runner.
-#include "host/posix/written_files.h"
+#include "host/files/written_files.h"
 
 #include <charconv>
 
