@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "host/files/endable_call.h"
+#include "host/files/files.h"
 #include "host/files/mapper_parts.h"
 #include "host/files/name_mapper.h"
 

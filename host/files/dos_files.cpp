@@ -11,7 +11,7 @@
 
 #include "host/dos.h"
 #include "host/files/dos_host.h"
-#include "host/files/endable_call.h"
+#include "host/files/files.h"
 #include "host/files/name_mapper.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <ctime>
 #include <vector>
 
-#include "host/files/endable_call.h"
+#include "host/files/files.h"
 #include "host/files/mapper_parts.h"
 #include "host/files/name_mapper.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "host/files/dos_host.h"
-#include "host/files/written_files_encoding.h"
+#include "host/files/files.h"
 
 namespace {
 

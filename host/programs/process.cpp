@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "host/files/written_files.h"
+#include "host/files/files.h"
 #include "host/process.h"
 #include "host/terminal/runner_terminal.h"
 

@@ -11,9 +11,7 @@
 #include <cstring>
 
 #include "common/text.h"
-#include "host/files/endable_call.h"
-#include "host/files/host_path.h"
-#include "host/files/name_mapper.h"
+#include "host/files/files.h"
 #include "host/process.h"
 
 namespace {

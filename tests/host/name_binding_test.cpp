@@ -16,7 +16,7 @@
 
 #include "host/dos.h"
 #include "host/files/dos_names.h"
-#include "host/files/host_path.h"
+#include "host/files/files.h"
 #include "tests/host/dos_calls.h"
 #include "tests/support/test_support.h"
 
