@@ -158,6 +158,8 @@ def check_host_rooms(root: pathlib.Path, faults: list[str]) -> dict[str, dict[st
             for header in CURSES_INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
                 if not name.startswith("host/terminal/"):
                     faults.append(f"{name} includes <{header}>: only host/terminal/ calls curses or terminfo")
+                elif header in ("curses.h", "ncurses.h") and name != CURSES_DOOR:
+                    faults.append(f"{name} includes <{header}>: the terminal reaches curses through {CURSES_DOOR}")
     return edges
 
 

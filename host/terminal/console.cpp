@@ -112,11 +112,6 @@ long Now() {
     return now.tv_sec * NanosecondsPerSecond + now.tv_nsec;
 }
 
-bool UsableCapability(const char* value) {
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): (char*)-1 is how tigetstr says "cancelled"
-    return value != nullptr && value != reinterpret_cast<char*>(-1);
-}
-
 Sequence Capability(const char* name) {
     const char* value = tigetstr(name);
     return UsableCapability(value) ? KeptSequence(value) : Sequence();

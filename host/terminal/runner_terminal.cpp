@@ -3,13 +3,13 @@
 // for, so that "$<5>" is a delay and never text.
 #include "host/terminal/runner_terminal.h"
 
-#include <curses.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 
 #include "host/process.h"
+#include "host/terminal/curses_api.h"
 
 // After every other include: its capability names are macros.
 #include <term.h>
@@ -35,9 +35,7 @@ bool LoadEntry(int descriptor) {
 // The capability's string, or nothing when the entry lacks it or cancels it.
 const char* Capability(const char* name) {
     char* value = tigetstr(name);
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): (char*)-1 is how tigetstr says "cancelled"
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
-    return value;
+    return UsableCapability(value) ? value : nullptr;
 }
 
 std::string* Output = nullptr;

@@ -84,7 +84,6 @@ long Now();
 Sequence Capability(const char* name);
 // A string the terminal library made (tiparm), kept; empty when it would not fit whole.
 Sequence KeptSequence(const char* value);
-bool UsableCapability(const char* value);
 // A terminal string written to standard output with its padding honoured (a delay, or pad characters),
 // never the padding's text ("$<5>"). Usable while the terminal is set up, also once ncurses has ended.
 void SendSequence(const char* sequence);
