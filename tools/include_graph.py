@@ -65,8 +65,9 @@ HOST_ROOM_DOORS = {
     "scripted": "host/scripted/scripted_console.h",
 }
 HOST_ROOM_INCLUDE = re.compile(r'^\s*#\s*include\s+"(host/([^"/]+)/[^"]*)"', re.MULTILINE)
-CURSES_INCLUDE = re.compile(r'^\s*#\s*include\s+<((?:n?curses|ncursesw/[^>]*|term|termcap|term_entry|unctrl)(?:\.h)?)>',
-                            re.MULTILINE)
+CURSES_INCLUDE = re.compile(
+    r"^\s*#\s*include\s+<((?:n?curses|ncursesw/[^>]*|term|termcap|term_entry|unctrl)(?:\.h)?)>", re.MULTILINE
+)
 CURSES_DOOR = "host/terminal/curses_api.h"
 # The rooms whose CMakeLists.txt builds the program and its tools: their links are checked.
 BUILT_ROOMS = ["common", "host", "screen", "catalogue", "batch", "browser", "driver", "runner", "tools"]
