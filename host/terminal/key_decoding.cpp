@@ -100,8 +100,7 @@ KeyDecodingState Decoding;
 
 void Learn(const NamedKey& named) {
     const char* sequence = tigetstr(named.Capability);
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): (char*)-1 is how tigetstr says "cancelled"
-    if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) return;
+    if (!UsableCapability(sequence)) return;
     const std::string_view bytes(sequence);
     // Keys that are single characters (Backspace as ^H) need no table; over-long ones are no keys.
     if (bytes.size() < 2 || bytes[0] != '\033' || bytes.size() > KeptSequenceLength) return;

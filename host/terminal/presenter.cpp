@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/terminal/cp437.h"
-#include "host/terminal/own_window.h"
+#include "host/terminal/runner_terminal.h"
 #include "host/terminal/terminal.h"
 
 namespace {

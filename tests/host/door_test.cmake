@@ -1,5 +1,6 @@
 # Runs the build's own compile command of every door probe (tests/host/CMakeLists.txt): the probes of the
-# host's insides must fail for the missing header, the probes of the doors must compile.
+# host's insides, from the rooms above it and from the host's own rooms, must fail for the missing header,
+# the probes of the doors must compile.
 # cmake -DPROBES=door_probes.txt -DCOMMANDS=compile_commands.json -P door_test.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -62,7 +63,7 @@ foreach(probe IN LISTS probes)
     # The header's name in the compiler's words for a missing file (gcc, then clang).
     string(REPLACE "." "\\." header "${probe}")
     if(status EQUAL 0)
-      message(SEND_ERROR "${name}: ${probe}, inside the host, compiles from above it")
+      message(SEND_ERROR "${name}: ${probe}, behind a door of the host, compiles where it must not be seen")
       math(EXPR faults "${faults} + 1")
     elseif(output MATCHES "${header}: No such file or directory" OR output MATCHES "'${header}' file not found")
       message(STATUS "${name}: ${probe} is not found, as it must not be")

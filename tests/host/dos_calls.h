@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/dos.h"
-#include "host/posix/dos_names.h"
+#include "host/files/dos_names.h"
 #include "tests/support/test_support.h"
 
 constexpr std::uint8_t OrdinaryFiles = AttrReadOnly | AttrArchive;

@@ -23,8 +23,8 @@
 
 #include "common/exit_codes.h"
 #include "host/dos.h"
-#include "host/posix/dos_host.h"
-#include "host/posix/host_path.h"
+#include "host/files/dos_host.h"
+#include "host/files/files.h"
 #include "tests/host/dos_calls.h"
 #include "tests/support/test_support.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/posix/dos_names.h"
+#include "host/files/dos_names.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "driver/driver.h"
 #include "host/dos.h"
-#include "host/posix/host_path.h"
+#include "host/files/files.h"
 #include "host/scripted/scripted_console.h"
 #include "screen/console.h"
 #include "tests/host/dos_calls.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "host/dos.h"
-#include "host/posix/dos_names.h"
-#include "host/posix/host_path.h"
+#include "host/files/dos_names.h"
+#include "host/files/files.h"
 #include "tests/host/dos_calls.h"
 #include "tests/support/test_support.h"
 

@@ -1,8 +1,10 @@
 // The report of written files: what the menu encodes is what the runner decodes, and a damaged report
 // yields only its whole records.
-#include "host/posix/written_files.h"
+#include "host/files/files.h"
 
 #include <gtest/gtest.h>
+
+#include "host/process.h"
 
 TEST(WrittenFiles, RecordsComeBackAsWritten) {
     const std::string bytes = "@Echo Off\r\nCls\r\n\r\n\"/opt/My Emu/run\" 100%%\\A.GB\r\n";

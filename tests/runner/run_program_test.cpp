@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/posix/written_files.h"
+#include "host/files/files.h"
 #include "host/process.h"
 #include "tests/support/test_support.h"
 

@@ -35,7 +35,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/posix/written_files.h"
+#include "host/files/files.h"
 
 namespace {
 

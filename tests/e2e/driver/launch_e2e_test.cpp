@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/posix/written_files.h"
+#include "host/files/files.h"
+#include "host/process.h"
 
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"

@@ -16,7 +16,7 @@
 
 #include "common/exit_codes.h"
 #include "host/dos.h"
-#include "host/posix/dos_host.h"
+#include "host/files/dos_host.h"
 #include "tests/host/dos_calls.h"
 #include "tests/support/screen_layout.h"
 #include "tests/support/test_support.h"

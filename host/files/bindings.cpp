@@ -10,9 +10,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "host/posix/endable_call.h"
-#include "host/posix/mapper_parts.h"
-#include "host/posix/name_mapper.h"
+#include "host/files/files.h"
+#include "host/files/mapper_parts.h"
+#include "host/files/name_mapper.h"
 
 namespace {
 

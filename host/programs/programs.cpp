@@ -11,9 +11,7 @@
 #include <cstring>
 
 #include "common/text.h"
-#include "host/posix/endable_call.h"
-#include "host/posix/host_path.h"
-#include "host/posix/name_mapper.h"
+#include "host/files/files.h"
 #include "host/process.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The runner's terminal strings: Cls as this terminal clears, and what undoes a program that died (the
 // alternate screen it entered, the cursor it hid). Taken from terminfo with the padding the terminal asks
 // for, so that "$<5>" is a delay and never text.
-#include "host/posix/runner_terminal.h"
+#include "host/terminal/runner_terminal.h"
 
 #include <unistd.h>
 

@@ -13,8 +13,8 @@
 #include <new>
 #include <string>
 
-#include "host/posix/dos_host.h"
-#include "host/posix/written_files_encoding.h"
+#include "host/files/dos_host.h"
+#include "host/files/files.h"
 
 namespace {
 

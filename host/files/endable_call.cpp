@@ -1,5 +1,5 @@
 // The ending signals at their default around a file call that may stall.
-#include "host/posix/endable_call.h"
+#include "host/files/files.h"
 
 namespace {
 

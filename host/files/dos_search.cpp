@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "host/dos.h"
-#include "host/posix/dos_host.h"
-#include "host/posix/name_mapper.h"
+#include "host/files/dos_host.h"
+#include "host/files/name_mapper.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // DOS names of host entries, their hashed aliases, and DOS wildcard matching.
-#include "host/posix/dos_names.h"
+#include "host/files/dos_names.h"
 
 #include <array>
 #include <string_view>

@@ -4,8 +4,8 @@
 
 #include "common/printable.h"
 #include "host/dos.h"
-#include "host/posix/dos_host.h"
-#include "host/posix/name_mapper.h"
+#include "host/files/dos_host.h"
+#include "host/files/name_mapper.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "host/posix/mapper_parts.h"
-#include "host/posix/name_mapper.h"
+#include "host/files/mapper_parts.h"
+#include "host/files/name_mapper.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/posix/name_mapper.h"
+#include "host/files/name_mapper.h"
 
 using DosPathText = Text<TextLimit>;
 

@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "host/dos.h"
-#include "host/posix/dos_host.h"
-#include "host/posix/endable_call.h"
-#include "host/posix/name_mapper.h"
+#include "host/files/dos_host.h"
+#include "host/files/files.h"
+#include "host/files/name_mapper.h"
 
 namespace {
 

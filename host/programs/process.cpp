@@ -22,10 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "host/posix/runner_terminal.h"
-#include "host/posix/written_files.h"
+#include "host/files/files.h"
 #include "host/process.h"
-#include "host/terminal/own_window.h"
+#include "host/terminal/runner_terminal.h"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 // The one mapping of DOS path texts onto host paths: one split of a path into drive, folders and name,
 // one listing of a host directory with the DOS names of its entries (reused while the directory is
 // unchanged, read anew otherwise), and the names bound to their files once a search has shown them
-// (paths.cpp, listing.cpp and bindings.cpp, which share host/posix/mapper_parts.h). Used by the file services
+// (paths.cpp, listing.cpp and bindings.cpp, which share host/files/mapper_parts.h). Used by the file services
 // only: everything outside the host layer goes through its doors (host/dos.h, host/process.h,
 // host/console_host.h).
 #pragma once
@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/posix/dos_names.h"
-#include "host/posix/host_path.h"
+#include "host/files/dos_names.h"
+#include "host/files/files.h"
 
 enum class EntryKind : std::uint8_t { File, Directory };
 
@@ -141,9 +141,6 @@ bool BoundToAnother(std::string_view dosPath, const FileIdentity& identity);
 // The command line's own words: a path that begins with a value the user typed (after "-Name:") is
 // looked for in the typed spelling first.
 void RememberTypedValues(int wordCount, const char* const* words);
-// The path with the prefix that the user typed as a value (case aside) in the typed spelling: the
-// path itself, or the respelled path kept in the storage.
-std::string_view TypedSpelling(std::string_view dosPath, Text<TextLimit>& storage);
 // The path in its typed spelling, taken apart: the parts lie in the path or in the storage.
 DosPathParts SpelledParts(std::string_view dosPath, Text<TextLimit>& storage);
 

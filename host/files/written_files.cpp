@@ -1,7 +1,9 @@
 // The records of the report of written files, shared by the program that writes them and the runner.
-#include "host/posix/written_files.h"
+#include "host/files/files.h"
 
 #include <charconv>
+
+#include "host/process.h"
 
 namespace {
 
