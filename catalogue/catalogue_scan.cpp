@@ -1,4 +1,5 @@
-// The catalogue scan: every "*.GB" file of RomDir, its header title and software house, and the report.
+// The catalogue scan: every "*.GB" file of RomDir (and "*.GBC" with -Color), its header title and
+// software house, and the report.
 #include "catalogue/catalogue.h"
 
 #include "common/settings.h"
@@ -18,6 +19,13 @@ constexpr std::uint8_t AccessReadWrite = 2;
 constexpr std::uint32_t TitleOffset = 0x134;
 constexpr std::size_t TitleLength = 16;
 constexpr std::uint32_t DestinationOffset = 0x14A;  // followed by the old licensee code
+constexpr std::uint32_t NewLicenseeOffset = 0x144;  // two ASCII characters
+
+// One search finds both kinds; the third character of the extension tells them apart.
+constexpr std::string_view CartridgeSearch = "*.GB";
+constexpr std::string_view BothKindsSearch = "*.GB?";
+constexpr std::string_view CartridgeExtension = ".GB";
+constexpr std::string_view ColorExtension = ".GBC";
 
 // The progress dot moves one column every fifth file, over six columns from the full stop of the text.
 constexpr int FilesPerDotStep = 5;
@@ -50,6 +58,20 @@ void ApplyTitleCase(Text<16>& title) {
     }
 }
 
+// A Color cartridge's last title byte is its Color flag, which would show as a stray glyph, and its maker
+// stands in the new licensee code whenever the old one says so; without -Color both are read as they
+// always were.
+void ReadColorHeader(ByteInput& file, CartridgeEntry& entry, std::uint8_t licensee) {
+    if (entry.GameTitle.Length() == TitleLength && IsColorFlag(entry.GameTitle.Byte(TitleLength - 1))) {
+        entry.GameTitle.Assign(entry.GameTitle.View().substr(0, TitleLength - 1));
+    }
+    if (licensee != NewLicenseeMark) return;
+    ByteSeek(file, NewLicenseeOffset);
+    const auto first = static_cast<char>(ByteRead(file));
+    const auto second = static_cast<char>(ByteRead(file));
+    entry.SoftwareHouse = LookupNewLicensee(first, second);
+}
+
 void ReadHeader(CartridgeEntry& entry) {
     // Read only: a write-protected cartridge must still be listed.
     SetFileMode(AccessReadOnly);
@@ -63,6 +85,7 @@ void ReadHeader(CartridgeEntry& entry) {
     const std::uint8_t destination = ByteRead(file);
     const std::uint8_t licensee = ByteRead(file);
     entry.SoftwareHouse = LookupSoftwareHouse(static_cast<std::uint16_t>(destination | (licensee << 8)));
+    if (ColorCartridges) ReadColorHeader(file, entry, licensee);
     ByteClose(file);
     SetFileMode(AccessReadWrite);
     ApplyTitleCase(entry.GameTitle);
@@ -78,13 +101,34 @@ void ShowProgress(int count, int& dotCounter) {
         WriteChar(' ');
 }
 
+// "*.GB?" also finds "X.GBA" and the like, which are passed over as if the search had not found them.
+bool Wanted(const SearchRec& search) {
+    if (!ColorCartridges) return true;
+    const std::string_view name = search.Name.View();
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view extension = name.substr(dot);
+    return EqualNoCase(extension, CartridgeExtension) || EqualNoCase(extension, ColorExtension);
+}
+
+std::uint8_t FindWanted(std::uint8_t status, SearchRec& search) {
+    while (status == DosOk && !Wanted(search))
+        status = FindNext(search);
+    return status;
+}
+
 }  // namespace
+
+bool IsColorCartridgeName(std::string_view filename) {
+    return filename.size() > ColorExtension.size() &&
+           EqualNoCase(filename.substr(filename.size() - ColorExtension.size()), ColorExtension);
+}
 
 // The progress text is on the screen before the caller hears that nothing was found.
 bool ScanCatalogue() {
-    const DosPath pattern = RomDir + "*.GB";
+    const DosPath pattern = RomDir + (ColorCartridges ? BothKindsSearch : CartridgeSearch);
     SearchRec search;
-    std::uint8_t status = FindFirst(pattern, AttrAnyEntry, search);
+    std::uint8_t status = FindWanted(FindFirst(pattern, AttrAnyEntry, search), search);
     WriteText(ProgressText);
     if (status != DosOk) return false;
 
@@ -98,7 +142,7 @@ bool ScanCatalogue() {
         entry.Deleted = false;
         ReadHeader(entry);
         ++count;
-        status = FindNext(search);
+        status = FindWanted(FindNext(search), search);
         ShowProgress(count, dotCounter);
         if (status != DosOk) break;
         if (count == capacity) {

@@ -50,7 +50,13 @@ constexpr std::array<FatalMessage, 4> FatalMessages = {{
     {FatalCurrentDirEmpty, "There aren't any cartridge-files (.gb) found in the current directory.", ""},
 }};
 
+bool FatalReports = false;
+
 }  // namespace
+
+void FatalErrorsAsReports() {
+    FatalReports = true;
+}
 
 void ShowHelp() {
     // The colours the console found at start stay: the help text reads like the shell's own output.
@@ -62,6 +68,12 @@ void ShowHelp() {
 }
 
 void FatalError(std::uint8_t code) {
+    if (FatalReports) {
+        for (const FatalMessage& message : FatalMessages) {
+            if (message.Code == code) EndWithReport(ExitReport, ("Cartsel: " + Text<TextLimit>(message.First) + message.Second).View());
+        }
+        EndWithReport(ExitReport, "Cartsel: critical error");
+    }
     SetBackground(Black);
     SetForeground(LightGrey);
     ClearScreen();

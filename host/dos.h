@@ -131,6 +131,22 @@ std::uint8_t BlockReadUnchecked(BlockInput& file, std::uint8_t* buffer, std::uin
                                 std::uint16_t& count);
 std::uint8_t BlockCloseUnchecked(BlockInput& file);
 
+// ---- The host's account of a file, for listings made for scripts (unchecked) -------------------------
+constexpr std::size_t HostPathLimit = 4096;
+struct HostFileFacts {
+    std::array<char, HostPathLimit> Path{};  // the whole host path from the root, as the host spells it
+    std::size_t PathLength = 0;
+    std::uint64_t Size = 0;
+};
+// 0 and the facts of the regular file the path leads to (a name a search showed: the file it showed),
+// or the DOS error.
+std::uint8_t DescribeHostFile(const DosPath& path, HostFileFacts& facts);
+
+// The glyphs the PC screen shows for the bytes of a text, in UTF-8: byte 0 as a blank, 1-31 and 127 as
+// the PC's pictures, 128-255 as letters, box characters and symbols. Cut where the room ends; the
+// length written.
+std::size_t GlyphsInUtf8(std::string_view text, char* room, std::size_t roomSize);
+
 // ---- Delete and rename (checked) ----------------------------------------------------------------------
 void DeleteFile(const DosPath& path);
 // Never replaces another file: a target that exists (in any case, or as a DOS alias) fails with 5.

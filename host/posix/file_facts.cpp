@@ -1,0 +1,85 @@
+// The host's own name and size of a file a DOS path leads to, for a listing that scripts read.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "host/dos.h"
+#include "host/posix/dos_host.h"
+#include "host/posix/endable_call.h"
+#include "host/posix/name_mapper.h"
+#include "host/terminal/cp437.h"
+
+namespace {
+
+bool AppendFact(HostFileFacts& facts, std::string_view text) {
+    if (facts.PathLength + text.size() >= facts.Path.size()) return false;
+    std::memcpy(facts.Path.data() + facts.PathLength, text.data(), text.size());
+    facts.PathLength += text.size();
+    facts.Path[facts.PathLength] = '\0';
+    return true;
+}
+
+// A script run from another folder must find the file too: a path from the current folder is made whole.
+bool WholePath(std::string_view host, HostFileFacts& facts) {
+    facts.PathLength = 0;
+    if (host.empty() || host.front() != '/') {
+        if (getcwd(facts.Path.data(), facts.Path.size()) == nullptr) return false;
+        facts.PathLength = std::strlen(facts.Path.data());
+        if (facts.PathLength == 0 || facts.Path[facts.PathLength - 1] != '/') {
+            if (!AppendFact(facts, "/")) return false;
+        }
+        while (host.substr(0, 2) == "./")
+            host.remove_prefix(2);
+    }
+    return AppendFact(facts, host);
+}
+
+}  // namespace
+
+std::uint8_t DescribeHostFile(const DosPath& path, HostFileFacts& facts) {
+    facts.PathLength = 0;
+    facts.Size = 0;
+    ResolvedPath resolved;
+    FileIdentity identity;
+    int error = 0;
+    const std::uint8_t mapped = ResolveForService(path.View(), resolved, error, [&](const ResolvedPath& found) {
+        const EndableFileCall endable(!BoundOnSteadyFileSystem(found));
+        return IdentifyFile(found.Host.CStr(), identity);
+    });
+    if (mapped != DosOk) return mapped;
+    if (error != 0) return DosErrorOf(error, IoDirection::Other);
+    if (S_ISDIR(identity.Mode)) return DosAccessDenied;
+    // A file put in place of the one a search showed is not that file.
+    if (!S_ISREG(identity.Mode) || !BoundIdentityHolds(resolved, identity)) return DosFileNotFound;
+    if (!WholePath(std::string_view(resolved.Host.CStr(), resolved.Host.Length), facts)) return DosAccessDenied;
+    facts.Size = identity.Size;
+    return DosOk;
+}
+
+// Code page 437 to UTF-8 without the locale: a listing is read by scripts, whatever the terminal shows.
+std::size_t GlyphsInUtf8(std::string_view text, char* room, std::size_t roomSize) {
+    std::size_t length = 0;
+    for (const char c : text) {
+        const char32_t glyph = Cp437Glyph(static_cast<std::uint8_t>(c));
+        std::array<char, 3> bytes{};
+        std::size_t count = 0;
+        if (glyph < 0x80) {
+            bytes[count++] = static_cast<char>(glyph);
+        } else if (glyph < 0x800) {
+            bytes[count++] = static_cast<char>(0xC0 | (glyph >> 6));
+            bytes[count++] = static_cast<char>(0x80 | (glyph & 0x3F));
+        } else {
+            bytes[count++] = static_cast<char>(0xE0 | (glyph >> 12));
+            bytes[count++] = static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
+            bytes[count++] = static_cast<char>(0x80 | (glyph & 0x3F));
+        }
+        if (length + count > roomSize) break;
+        std::memcpy(room + length, bytes.data(), count);
+        length += count;
+    }
+    return length;
+}
