@@ -70,7 +70,9 @@ void ShowHelp() {
 void FatalError(std::uint8_t code) {
     if (FatalReports) {
         for (const FatalMessage& message : FatalMessages) {
-            if (message.Code == code) EndWithReport(ExitReport, ("Cartsel: " + Text<TextLimit>(message.First) + message.Second).View());
+            if (message.Code == code)
+                EndWithReport(ExitReport,
+                              ("Cartsel: " + Text<TextLimit>(message.First) + message.Second).View());
         }
         EndWithReport(ExitReport, "Cartsel: critical error");
     }

@@ -46,16 +46,18 @@ std::uint8_t DescribeHostFile(const DosPath& path, HostFileFacts& facts) {
     ResolvedPath resolved;
     FileIdentity identity;
     int error = 0;
-    const std::uint8_t mapped = ResolveForService(path.View(), resolved, error, [&](const ResolvedPath& found) {
-        const EndableFileCall endable(!BoundOnSteadyFileSystem(found));
-        return IdentifyFile(found.Host.CStr(), identity);
-    });
+    const std::uint8_t mapped =
+        ResolveForService(path.View(), resolved, error, [&](const ResolvedPath& found) {
+            const EndableFileCall endable(!BoundOnSteadyFileSystem(found));
+            return IdentifyFile(found.Host.CStr(), identity);
+        });
     if (mapped != DosOk) return mapped;
     if (error != 0) return DosErrorOf(error, IoDirection::Other);
     if (S_ISDIR(identity.Mode)) return DosAccessDenied;
     // A file put in place of the one a search showed is not that file.
     if (!S_ISREG(identity.Mode) || !BoundIdentityHolds(resolved, identity)) return DosFileNotFound;
-    if (!WholePath(std::string_view(resolved.Host.CStr(), resolved.Host.Length), facts)) return DosAccessDenied;
+    if (!WholePath(std::string_view(resolved.Host.CStr(), resolved.Host.Length), facts))
+        return DosAccessDenied;
     facts.Size = identity.Size;
     return DosOk;
 }

@@ -159,9 +159,8 @@ struct PlacementCase {
 // list that fits shows from its first cartridge. No row stays empty while cartridges above are hidden.
 TEST_F(Resume, TheBarStartsOnAsFullAPageAsTheListHas) {
     const std::vector<PlacementCase> cases = {
-        {5, 2, 0, 8},  {5, 4, 0, 10},   {12, 1, 0, 7},   {12, 11, 0, 17}, {13, 1, 1, 6},
-        {13, 7, 1, 12}, {13, 12, 1, 17}, {30, 10, 10, 6}, {30, 18, 18, 6}, {30, 19, 18, 7},
-        {30, 29, 18, 17},
+        {5, 2, 0, 8},    {5, 4, 0, 10},   {12, 1, 0, 7},   {12, 11, 0, 17}, {13, 1, 1, 6},    {13, 7, 1, 12},
+        {13, 12, 1, 17}, {30, 10, 10, 6}, {30, 18, 18, 6}, {30, 19, 18, 7}, {30, 29, 18, 17},
     };
     for (const PlacementCase& c : cases) {
         const std::string folder = "set" + std::to_string(c.Cartridges);
