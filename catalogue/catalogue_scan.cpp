@@ -10,6 +10,7 @@ std::array<CartridgeEntry, CatalogueCapacity> Catalogue;
 int EntryCount = 0;
 char SortOrder = '\0';
 std::array<Text<StatusTextLength>, 2> StatusText;
+std::array<ListedFile, CatalogueCapacity> ListedFiles;
 
 namespace {
 
@@ -20,6 +21,7 @@ constexpr std::uint32_t TitleOffset = 0x134;
 constexpr std::size_t TitleLength = 16;
 constexpr std::uint32_t DestinationOffset = 0x14A;  // followed by the old licensee code
 constexpr std::uint32_t NewLicenseeOffset = 0x144;  // two ASCII characters
+constexpr std::uint32_t LogoOffset = 0x104;         // the first byte the header's checks look at
 
 // One search finds both kinds; the third character of the extension tells them apart.
 constexpr std::string_view CartridgeSearch = "*.GB";
@@ -72,11 +74,27 @@ void ReadColorHeader(ByteInput& file, CartridgeEntry& entry, std::uint8_t licens
     entry.SoftwareHouse = LookupNewLicensee(first, second);
 }
 
-void ReadHeader(CartridgeEntry& entry) {
+// The bytes from the boot logo to the header's checksum, as far as the file has them, read before the
+// title so that one read takes them all and the title's reads find them read.
+void ReadListedFile(ByteInput& file, ListedFile& listed) {
+    listed.Size = ByteFileSize(file);
+    std::array<std::uint8_t, HeaderBlockLength> bytes{};
+    const std::size_t length =
+        listed.Size < HeaderBlockLength ? static_cast<std::size_t>(listed.Size) : HeaderBlockLength;
+    if (length > LogoOffset) {
+        ByteSeek(file, LogoOffset);
+        for (std::size_t i = LogoOffset; i < length; ++i)
+            bytes[i] = ByteRead(file);
+    }
+    listed.Checks = CheckHeader(bytes.data(), length, listed.Size);
+}
+
+void ReadHeader(CartridgeEntry& entry, ListedFile* listed) {
     // Read only: a write-protected cartridge must still be listed.
     SetFileMode(AccessReadOnly);
     ByteInput file;
     ByteOpen(file, RomDir + entry.Filename);
+    if (listed != nullptr) ReadListedFile(file, *listed);
     ByteSeek(file, TitleOffset);
     entry.GameTitle.Clear();
     for (std::size_t i = 0; i < TitleLength; ++i)
@@ -125,7 +143,7 @@ bool IsColorCartridgeName(std::string_view filename) {
 }
 
 // The progress text is on the screen before the caller hears that nothing was found.
-bool ScanCatalogue() {
+bool ScanCatalogue(bool forListing) {
     const DosPath pattern = RomDir + (ColorCartridges ? BothKindsSearch : CartridgeSearch);
     SearchRec search;
     std::uint8_t status = FindWanted(FindFirst(pattern, AttrAnyEntry, search), search);
@@ -140,7 +158,7 @@ bool ScanCatalogue() {
         CartridgeEntry& entry = Catalogue[static_cast<std::size_t>(count)];
         entry.Filename = search.Name;
         entry.Deleted = false;
-        ReadHeader(entry);
+        ReadHeader(entry, forListing ? &ListedFiles[static_cast<std::size_t>(count)] : nullptr);
         ++count;
         status = FindWanted(FindNext(search), search);
         ShowProgress(count, dotCounter);

@@ -1,5 +1,6 @@
 // cartsel --list: the catalogue as lines of text on standard output, for scripts; no screen, no keys,
 // and no file written.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <new>
@@ -16,14 +17,19 @@
 
 namespace {
 
-constexpr std::uint8_t AccessReadOnly = 0;
 constexpr char Separator = '\t';
 constexpr std::size_t GlyphBytes = 3;  // every glyph of code page 437 takes at most 3 bytes of UTF-8
 
 std::array<char, GlyphBytes * Text<TextLimit>::Capacity> Glyphs{};
+std::FILE* Out = stdout;
+HostFileFacts Facts;
 
 void Put(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fwrite(text.data(), 1, text.size(), Out);
+}
+
+void Put(char c) {
+    std::fputc(c, Out);
 }
 
 // As the list shows it: the blanks and bytes 0x00 that pad the field are no part of the value.
@@ -37,7 +43,7 @@ void PutShown(std::string_view text) {
 void PutHostPath(const HostFileFacts& facts) {
     for (std::size_t i = 0; i < facts.PathLength; ++i) {
         const auto byte = static_cast<unsigned char>(facts.Path[i]);
-        std::fputc(byte < ' ' || byte == 0x7F ? '?' : byte, stdout);
+        Put(byte < ' ' || byte == 0x7F ? '?' : static_cast<char>(byte));
     }
 }
 
@@ -55,46 +61,25 @@ std::string_view RomSizeWord(RomSizeCheck check) {
     return "unknown";
 }
 
-// The file is read once more for the checks the menu never makes; it was read by the scan a moment ago.
-HeaderChecks ReadChecks(const DosPath& path, std::uint64_t fileSize) {
-    std::array<std::uint8_t, HeaderBlockLength> bytes{};
-    const std::uint8_t mode = FileMode();
-    SetFileMode(AccessReadOnly);
-    BlockInput file;
-    const std::uint8_t opened = BlockOpen(file, path);
-    SetFileMode(mode);
-    if (opened != DosOk) CheckedFailure(opened, path.View());
-    std::size_t length = 0;
-    while (length < bytes.size()) {
-        const std::uint16_t count =
-            BlockRead(file, bytes.data() + length, static_cast<std::uint16_t>(bytes.size() - length));
-        if (count == 0) break;
-        length += count;
-    }
-    BlockClose(file);
-    return CheckHeader(bytes.data(), length, fileSize);
-}
-
-void PutEntry(const CartridgeEntry& entry) {
+void PutEntry(const CartridgeEntry& entry, const ListedFile& listed) {
     const DosPath path = RomDir + entry.Filename;
-    HostFileFacts facts;
-    const std::uint8_t described = DescribeHostFile(path, facts);
-    if (described != DosOk) CheckedFailure(described, path.View());
-    const HeaderChecks checks = ReadChecks(path, facts.Size);
+    const std::uint8_t shown = ShownHostPath(path, Facts);
+    if (shown != DosOk) CheckedFailure(shown, path.View());
+    const HeaderChecks& checks = listed.Checks;
     Put(entry.Filename.View());
-    std::fputc(Separator, stdout);
-    PutHostPath(facts);
-    std::fputc(Separator, stdout);
+    Put(Separator);
+    PutHostPath(Facts);
+    Put(Separator);
     PutShown(entry.GameTitle.View());
-    std::fputc(Separator, stdout);
+    Put(Separator);
     PutShown(entry.SoftwareHouse.View());
-    std::fputc(Separator, stdout);
+    Put(Separator);
     Put(checks.ChecksumHolds ? "ok" : "bad");
-    std::fputc(Separator, stdout);
+    Put(Separator);
     Put(checks.LogoHolds ? "ok" : "bad");
-    std::fputc(Separator, stdout);
+    Put(Separator);
     Put(RomSizeWord(checks.RomSize));
-    std::fputc('\n', stdout);
+    Put('\n');
 }
 
 // The start of a visit up to the sorted catalogue, without the console and without the loop batch file:
@@ -106,18 +91,29 @@ void ListCatalogue() {
     StatusText[1].Clear();
     ReadCartridgeFolder();
     // The progress line goes to the screen memory alone, which is never shown.
-    if (!ScanCatalogue()) FatalError(FatalCurrentDirEmpty);
-    SortCatalogue('F');
+    if (!ScanCatalogue(true)) FatalError(FatalCurrentDirEmpty);
+    // The menu's order, file names compared as its sort compares them; a stable sort, as its sort is, of
+    // the search positions, which ListedFiles goes by.
+    std::array<int, CatalogueCapacity> order{};
     for (int position = 0; position < EntryCount; ++position)
-        PutEntry(Catalogue[static_cast<std::size_t>(position)]);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        order[static_cast<std::size_t>(position)] = position;
+    std::stable_sort(order.begin(), order.begin() + EntryCount, [](int left, int right) {
+        return CompareTexts(Catalogue[static_cast<std::size_t>(left)].Filename.View(),
+                            Catalogue[static_cast<std::size_t>(right)].Filename.View()) < 0;
+    });
+    for (int position = 0; position < EntryCount; ++position) {
+        const auto index = static_cast<std::size_t>(order[static_cast<std::size_t>(position)]);
+        PutEntry(Catalogue[index], ListedFiles[index]);
+    }
+    if (std::fflush(Out) != 0 || std::ferror(Out) != 0) {
         EndWithReport(ExitReport, "Cartsel: the catalogue could not be written to standard output");
     }
 }
 
 }  // namespace
 
-int RunCatalogueListing() {
+int RunCatalogueListing(std::FILE* out) {
+    Out = out;
     try {
         try {
             ListCatalogue();
@@ -126,7 +122,7 @@ int RunCatalogueListing() {
         }
     } catch (const EndOfRun& end) {
         // What was written before a failure stays written; the report follows it on standard error.
-        std::fflush(stdout);
+        std::fflush(Out);
         HostConsoleEnd(end.Report);
         if (end.ExitCode == ExitFinish && !end.Report.Empty()) return ExitReport;
         return end.ExitCode;

@@ -104,14 +104,16 @@ struct ByteInput {
     int Handle = -1;
     std::uint32_t Position = 0;
     DosPath Path;
-    // A small read-ahead, so that reading a header one byte at a time costs one system call.
-    std::array<std::uint8_t, 32> Buffer{};
+    // A small read-ahead, so that reading a header one byte at a time costs one system call: from the
+    // title to the codes behind it, or from the boot logo to the header's checksum.
+    std::array<std::uint8_t, 80> Buffer{};
     std::uint32_t BufferStart = 0;
     std::uint32_t BufferLength = 0;
 };
 void ByteOpen(ByteInput& file, const DosPath& path);
 void ByteSeek(ByteInput& file, std::uint32_t offset);
-std::uint8_t ByteRead(ByteInput& file);  // 100 past the end of the file
+std::uint8_t ByteRead(ByteInput& file);       // 100 past the end of the file
+std::uint64_t ByteFileSize(ByteInput& file);  // the size of the open file
 void ByteClose(ByteInput& file);
 
 // ---- Block input, opened in the current access mode ---------------------------------------------------
@@ -138,9 +140,9 @@ struct HostFileFacts {
     std::size_t PathLength = 0;
     std::uint64_t Size = 0;
 };
-// 0 and the facts of the regular file the path leads to (a name a search showed: the file it showed),
-// or the DOS error.
-std::uint8_t DescribeHostFile(const DosPath& path, HostFileFacts& facts);
+// 0 and the host path of the file the path leads to (for a name a search showed, the file it showed),
+// or the DOS error; Size is left as it is.
+std::uint8_t ShownHostPath(const DosPath& path, HostFileFacts& facts);
 
 // The glyphs the PC screen shows for the bytes of a text, in UTF-8: byte 0 as a blank, 1-31 and 127 as
 // the PC's pictures, 128-255 as letters, box characters and symbols. Cut where the room ends; the

@@ -1,15 +1,12 @@
-// The host's own name and size of a file a DOS path leads to, for a listing that scripts read.
-#include <sys/stat.h>
+// The host's own name of a file a DOS path leads to, for a listing that scripts read, and the glyphs of
+// its texts.
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 
 #include "host/dos.h"
-#include "host/posix/dos_host.h"
-#include "host/posix/endable_call.h"
 #include "host/posix/name_mapper.h"
 #include "host/terminal/cp437.h"
 
@@ -23,13 +20,30 @@ bool AppendFact(HostFileFacts& facts, std::string_view text) {
     return true;
 }
 
+// The program never changes its current folder, so it is asked once per run (ForgetWorkingDirectory).
+struct WorkingDirectory {
+    std::array<char, HostPathLimit> Path{};
+    std::size_t Length = 0;
+    bool Known = false;
+};
+WorkingDirectory Working;
+
+bool KnowWorkingDirectory() {
+    if (Working.Known) return true;
+    if (getcwd(Working.Path.data(), Working.Path.size()) == nullptr) return false;
+    Working.Length = std::strlen(Working.Path.data());
+    Working.Known = true;
+    return true;
+}
+
 // A script run from another folder must find the file too: a path from the current folder is made whole.
 bool WholePath(std::string_view host, HostFileFacts& facts) {
     facts.PathLength = 0;
     if (host.empty() || host.front() != '/') {
-        if (getcwd(facts.Path.data(), facts.Path.size()) == nullptr) return false;
-        facts.PathLength = std::strlen(facts.Path.data());
-        if (facts.PathLength == 0 || facts.Path[facts.PathLength - 1] != '/') {
+        if (!KnowWorkingDirectory()) return false;
+        const std::string_view directory(Working.Path.data(), Working.Length);
+        if (!AppendFact(facts, directory)) return false;
+        if (directory.empty() || directory.back() != '/') {
             if (!AppendFact(facts, "/")) return false;
         }
         while (host.substr(0, 2) == "./")
@@ -40,25 +54,17 @@ bool WholePath(std::string_view host, HostFileFacts& facts) {
 
 }  // namespace
 
-std::uint8_t DescribeHostFile(const DosPath& path, HostFileFacts& facts) {
+void ForgetWorkingDirectory() {
+    Working.Known = false;
+}
+
+std::uint8_t ShownHostPath(const DosPath& path, HostFileFacts& facts) {
     facts.PathLength = 0;
-    facts.Size = 0;
     ResolvedPath resolved;
-    FileIdentity identity;
-    int error = 0;
-    const std::uint8_t mapped =
-        ResolveForService(path.View(), resolved, error, [&](const ResolvedPath& found) {
-            const EndableFileCall endable(!BoundOnSteadyFileSystem(found));
-            return IdentifyFile(found.Host.CStr(), identity);
-        });
+    const std::uint8_t mapped = ResolveDosPath(path.View(), Freshness::Cached, resolved);
     if (mapped != DosOk) return mapped;
-    if (error != 0) return DosErrorOf(error, IoDirection::Other);
-    if (S_ISDIR(identity.Mode)) return DosAccessDenied;
-    // A file put in place of the one a search showed is not that file.
-    if (!S_ISREG(identity.Mode) || !BoundIdentityHolds(resolved, identity)) return DosFileNotFound;
     if (!WholePath(std::string_view(resolved.Host.CStr(), resolved.Host.Length), facts))
         return DosAccessDenied;
-    facts.Size = identity.Size;
     return DosOk;
 }
 
