@@ -20,16 +20,16 @@ TEST(HeaderChecksTest, TheChecksumIsTheBootProgramsSum) {
     std::string bytes = CartridgeImage({"", 0x00, 0x00}).substr(0, HeaderBlockLength);
     bytes.replace(0x134, 25, std::string(25, '\0'));
     bytes[0x14D] = static_cast<char>(0xE7);
-    EXPECT_TRUE(Checks(bytes, 32 * 1024).ChecksumHolds);
+    EXPECT_TRUE(Checks(bytes, DefaultCartridgeLength).ChecksumHolds);
     bytes[0x14D] = static_cast<char>(0xE6);
-    EXPECT_FALSE(Checks(bytes, 32 * 1024).ChecksumHolds);
+    EXPECT_FALSE(Checks(bytes, DefaultCartridgeLength).ChecksumHolds);
     // One byte of 0xFF: 0 - 25 - 0xFF = 0xE8.
     bytes[0x140] = static_cast<char>(0xFF);
     bytes[0x14D] = static_cast<char>(0xE8);
-    EXPECT_TRUE(Checks(bytes, 32 * 1024).ChecksumHolds);
+    EXPECT_TRUE(Checks(bytes, DefaultCartridgeLength).ChecksumHolds);
     // The sum stops before 0x14D: the global checksum behind it counts for nothing.
     bytes[0x14E] = 0x12;
-    EXPECT_TRUE(Checks(bytes, 32 * 1024).ChecksumHolds);
+    EXPECT_TRUE(Checks(bytes, DefaultCartridgeLength).ChecksumHolds);
 }
 
 TEST(HeaderChecksTest, TheLogoIsComparedByteForByte) {
@@ -55,8 +55,8 @@ TEST(HeaderChecksTest, TheRomSizeCodeAgainstTheFilesSize) {
         {0x00, 32 * KiB, RomSizeCheck::Matches},      {0x00, 32 * KiB - 1, RomSizeCheck::Short},
         {0x00, 32 * KiB + 1, RomSizeCheck::Long},     {0x01, 64 * KiB, RomSizeCheck::Matches},
         {0x05, 1024 * KiB, RomSizeCheck::Matches},    {0x08, 8192 * KiB, RomSizeCheck::Matches},
-        {0x52, 72 * 16 * KiB, RomSizeCheck::Matches}, {0x53, 80 * 16 * KiB, RomSizeCheck::Matches},
-        {0x54, 96 * 16 * KiB, RomSizeCheck::Matches}, {0x09, 16384 * KiB, RomSizeCheck::UnknownCode},
+        {0x52, KiB * 16 * 72, RomSizeCheck::Matches}, {0x53, KiB * 16 * 80, RomSizeCheck::Matches},
+        {0x54, KiB * 16 * 96, RomSizeCheck::Matches}, {0x09, 16384 * KiB, RomSizeCheck::UnknownCode},
         {0xFF, 32 * KiB, RomSizeCheck::UnknownCode},
     };
     std::string bytes = CartridgeImage({"SIZE"}).substr(0, HeaderBlockLength);

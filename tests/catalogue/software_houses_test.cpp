@@ -146,7 +146,7 @@ TEST(NewLicenseeTest, CodesNameTheirMakers) {
         {"9h", Unknown},  // not case-blind
         {"bl", Unknown},
         {"02", Unknown},
-        {"1\0", Unknown},
+        {std::string{'1', '\0'}, Unknown},
         {std::string(2, '\0'), Unknown},
         {"\xFF\xFF", Unknown},
     };

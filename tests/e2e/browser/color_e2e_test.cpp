@@ -78,7 +78,7 @@ class ColorEndToEnd : public testing::Test {
 
     // The alias of the long-named Color cartridge as its row shows it: "SUPE~" and three digits, ".GBC".
     static std::string LongAlias(const TmuxSession& session) {
-        const std::string row = Field(session.Cells(), 9, 11, 12);
+        std::string row = Field(session.Cells(), 9, 11, 12);
         EXPECT_TRUE(std::regex_match(row, std::regex("SUPE~[0-9A-Z]{3}\\.GBC"))) << row;
         return row;
     }
