@@ -105,6 +105,12 @@ void ListCatalogue() {
         const auto index = static_cast<std::size_t>(order[static_cast<std::size_t>(position)]);
         PutEntry(Catalogue[index], ListedFiles[index]);
     }
+    // The menu shows the overflow on its message lines; a script hears of it beside the lines.
+    if (!StatusText[1].Empty()) {
+        std::fflush(Out);
+        std::fprintf(stderr, "Cartsel: %.*s %.*s\n", static_cast<int>(StatusText[0].Length()),
+                     StatusText[0].Data(), static_cast<int>(StatusText[1].Length()), StatusText[1].Data());
+    }
     if (std::fflush(Out) != 0 || std::ferror(Out) != 0) {
         EndWithReport(ExitReport, "Cartsel: the catalogue could not be written to standard output");
     }

@@ -165,6 +165,25 @@ TEST_F(ListTest, WithColorTheColorCartridgesAreListedAsTheMenuShowsThem) {
     EXPECT_EQ(Lines(plain.Out).size(), 9u);
 }
 
+// More than 300: the first 300 in search order, in the menu's order, and the menu's notice on standard
+// error; the listing itself succeeds.
+TEST_F(ListTest, AnOverflowIsNotedOnStandardError) {
+    const std::string image = CartridgeImage({"MANY", 0x01, 0x01}, 0x150);
+    for (int i = 0; i < 301; ++i)
+        dir_.Write("many/z" + std::to_string(1000 - i) + ".gb", image);
+    const Listing listing = List(dir_ / "many", "");
+    EXPECT_EQ(listing.ExitCode, 0);
+    const std::vector<std::string> lines = Lines(listing.Out);
+    ASSERT_EQ(lines.size(), 300u);
+    // Search order is host byte order, z1000.gb first and z999.gb the one left out.
+    EXPECT_EQ(Fields(lines.front())[0], "Z1000.GB");
+    EXPECT_EQ(Fields(lines[1])[0], "Z700.GB");
+    EXPECT_EQ(Fields(lines.back())[0], "Z998.GB");
+    EXPECT_EQ(listing.Err,
+              "Cartsel: Non-Critical Error: The number of cartridge-files exceeded the maximum possible. The "
+              "first 300 are shown!\n");
+}
+
 struct FatalCase {
     const char* Name;
     const char* Folder;
