@@ -52,6 +52,18 @@ constexpr std::array<FatalMessage, 4> FatalMessages = {{
 
 bool FatalReports = false;
 
+// Without a screen the message is one line on standard error, its two lines joined as they read.
+[[noreturn]] void ReportFatalError(std::uint8_t code) {
+    Text<TextLimit> report("Cartsel: ");
+    for (const FatalMessage& message : FatalMessages) {
+        if (message.Code != code) continue;
+        report += message.First;
+        report += message.Second;
+    }
+    if (report == "Cartsel: ") report += "Critical Cartavo Error!";
+    EndWithReport(ExitReport, report.View());
+}
+
 }  // namespace
 
 void FatalErrorsAsReports() {
@@ -68,14 +80,7 @@ void ShowHelp() {
 }
 
 void FatalError(std::uint8_t code) {
-    if (FatalReports) {
-        for (const FatalMessage& message : FatalMessages) {
-            if (message.Code == code)
-                EndWithReport(ExitReport,
-                              ("Cartsel: " + Text<TextLimit>(message.First) + message.Second).View());
-        }
-        EndWithReport(ExitReport, "Cartsel: critical error");
-    }
+    if (FatalReports) ReportFatalError(code);
     SetBackground(Black);
     SetForeground(LightGrey);
     ClearScreen();
