@@ -1,5 +1,7 @@
 // The catalogue scan of 300 cartridges against the bare system calls it cannot do without; fails when the
-// scan costs more than one and a half times those calls.
+// scan costs more than one and a half times those calls. Beside it the listing for scripts (cartsel
+// --list) against the scan: it reads the rest of each header in the scan's own open of the file, and
+// fails when it costs more than one and a half times the scan.
 //
 // The verdict comes from rounds that time the two side by side, not from the benchmark families: on a
 // shared or virtual machine the cost of a system call drifts by a factor of two over seconds, and two
@@ -22,6 +24,7 @@
 
 #include "catalogue/catalogue.h"
 #include "common/settings.h"
+#include "driver/driver.h"
 #include "host/dos.h"
 #include "screen/console.h"
 #include "tools/cartridge_image.h"
@@ -30,6 +33,8 @@ namespace {
 
 constexpr int CartridgeCount = 300;
 constexpr double RatioLimit = 1.5;
+// The scan with a longer read and one status call per cartridge, the sort, and the lines.
+constexpr double ListRatioLimit = 1.5;
 
 std::filesystem::path RomDirectory;
 
@@ -68,6 +73,27 @@ std::string ScanOnce() {
     benchmark::DoNotOptimize(Catalogue.data());
     if (EntryCount != CartridgeCount) return "the scan did not find every cartridge";
     return {};
+}
+
+std::string RomDirWord;
+std::FILE* Discarded = nullptr;
+
+// One listing as `cartsel --list -RomDir:...` makes it, its lines thrown away.
+std::string ListOnce() {
+    const char* words[] = {RomDirWord.c_str()};
+    SetCommandLine("/cartsel", 1, words);
+    if (RunCatalogueListing(Discarded) != 0) return "the listing failed";
+    if (EntryCount != CartridgeCount) return "the listing did not find every cartridge";
+    return {};
+}
+
+void BM_ListCatalogue(benchmark::State& state) {
+    for (auto _ : state) {
+        if (const std::string failure = ListOnce(); !failure.empty()) {
+            state.SkipWithError(failure.c_str());
+            return;
+        }
+    }
 }
 
 void BM_ScanCatalogue(benchmark::State& state) {
@@ -124,6 +150,7 @@ void BM_BareSystemCalls(benchmark::State& state) {
 
 BENCHMARK(BM_ScanCatalogue)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareSystemCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListCatalogue)->Unit(benchmark::kMicrosecond);
 
 // Whether a run failed: Google Benchmark 1.8 (Debian 13, Ubuntu 24.04) replaced the flag
 // Run::error_occurred of 1.7 (Debian 12) by Run::skipped.
@@ -172,11 +199,10 @@ Verdict Failed(std::string why) {
 }
 
 // Each round times a few passes of one, then of the other, within milliseconds, swapping which goes first;
-// a drift of the machine then moves both sides of a round alike.
-Verdict JudgeSideBySide() {
+// a drift of the machine then moves both sides of a round alike. Each side gives what went wrong, or "".
+template <typename Measured, typename Reference>
+Verdict JudgeSideBySide(Measured measured, Reference reference) {
     PointAtRomDirectory();
-    std::vector<std::string> names;
-    names.reserve(CartridgeCount);
     std::vector<double> scans, bares, ratios;
     for (int round = 0; round < Rounds; ++round) {
         double scan = 0;
@@ -185,15 +211,13 @@ Verdict JudgeSideBySide() {
             const bool scanning = (side == 0) == (round % 2 == 0);
             const double start = CpuMicroseconds();
             for (int pass = 0; pass < PassesPerRound; ++pass) {
-                if (scanning) {
-                    if (std::string failure = ScanOnce(); !failure.empty()) return Failed(std::move(failure));
-                } else if (const char* failure = BareCallsOnce(names)) {
-                    return Failed(failure);
+                if (std::string failure = scanning ? measured() : reference(); !failure.empty()) {
+                    return Failed(std::move(failure));
                 }
             }
             (scanning ? scan : bare) = (CpuMicroseconds() - start) / PassesPerRound;
         }
-        if (bare <= 0) return Failed("the bare calls took no measurable time");
+        if (bare <= 0) return Failed("the reference took no measurable time");
         scans.push_back(scan);
         bares.push_back(bare);
         ratios.push_back(scan / bare);
@@ -216,20 +240,38 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     MakeCartridges();
+    RomDirWord = "-RomDir:" + RomDirectory.string();
+    Discarded = std::fopen("/dev/null", "w");
+    if (Discarded == nullptr) {
+        std::perror("/dev/null");
+        return 1;
+    }
     FailureKeeper reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const Verdict verdict = reporter.failed ? Verdict{} : JudgeSideBySide();
+    std::vector<std::string> names;
+    names.reserve(CartridgeCount);
+    const auto bareCalls = [&names]() -> std::string {
+        const char* failure = BareCallsOnce(names);
+        return failure == nullptr ? "" : failure;
+    };
+    const Verdict verdict = reporter.failed ? Verdict{} : JudgeSideBySide(ScanOnce, bareCalls);
+    const Verdict listing = reporter.failed ? Verdict{} : JudgeSideBySide(ListOnce, ScanOnce);
+    std::fclose(Discarded);
     std::error_code ignored;
     std::filesystem::remove_all(RomDirectory, ignored);
 
     if (reporter.failed) return 1;
-    if (!verdict.failure.empty()) {
-        std::printf("scan / bare calls: not measured (%s)\n", verdict.failure.c_str());
+    if (!verdict.failure.empty() || !listing.failure.empty()) {
+        std::printf("scan / bare calls, listing / scan: not measured (%s%s)\n", verdict.failure.c_str(),
+                    listing.failure.c_str());
         return 1;
     }
     std::printf("side by side, %d rounds: scan of %d files %.1f us CPU, bare calls %.1f us CPU\n", Rounds,
                 CartridgeCount, verdict.scan, verdict.bare);
     std::printf("scan / bare calls: %.2f (limit %.2f)\n", verdict.ratio, RatioLimit);
-    return verdict.ratio > RatioLimit ? 1 : 0;
+    std::printf("side by side, %d rounds: listing %.1f us CPU, scan %.1f us CPU\n", Rounds, listing.scan,
+                listing.bare);
+    std::printf("listing / scan: %.2f (limit %.2f)\n", listing.ratio, ListRatioLimit);
+    return verdict.ratio > RatioLimit || listing.ratio > ListRatioLimit ? 1 : 0;
 }

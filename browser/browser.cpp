@@ -36,7 +36,12 @@ void WriteField(int column, int row, std::string_view value, int width) {
     if (padding > 0) WriteChar(' ', padding);
 }
 
+int ShownFilenameWidth() {
+    return ColorCartridges ? ColorFilenameWidth : FilenameWidth;
+}
+
 void Redraw(BrowserState& state) {
+    const int filenameWidth = ShownFilenameWidth();
     state.LastShownEntry = std::min(state.TopEntry + state.VisibleRows - 1, EntryCount - 1);
     state.LastShownRow = static_cast<std::uint8_t>(state.LastShownEntry - state.TopEntry + FirstListRow);
 
@@ -44,14 +49,14 @@ void Redraw(BrowserState& state) {
         const CartridgeEntry& entry =
             Catalogue[static_cast<std::size_t>(state.TopEntry + row - FirstListRow)];
         UseRowColours(row == state.BarRow);
-        WriteField(FilenameColumn, row, entry.Filename.View(), FilenameWidth);
+        WriteField(FilenameColumn, row, entry.Filename.View(), filenameWidth);
         WriteField(GameTitleColumn, row, entry.GameTitle.View(), GameTitleWidth);
         WriteField(SoftwareHouseColumn, row, entry.SoftwareHouse.View(), SoftwareHouseWidth);
     }
     // Rows below the last entry are blanked when type-to-find put an entry near the end on the top row.
     UseRowColours(false);
     for (int row = state.LastShownRow + 1; row <= state.VisibleRows + FirstListRow - 1; ++row) {
-        WriteField(FilenameColumn, row, {}, FilenameWidth);
+        WriteField(FilenameColumn, row, {}, filenameWidth);
         WriteField(GameTitleColumn, row, {}, GameTitleWidth);
         WriteField(SoftwareHouseColumn, row, {}, SoftwareHouseWidth);
     }
@@ -149,6 +154,17 @@ void PutOnTopRow(BrowserState& state, int index) {
     state.RedrawPending = true;
 }
 
+// The last game shown on the top row as type-to-find shows it, unless rows would stay empty below the
+// last entry while entries above it are hidden: then the list shows the full last page, with the bar on
+// the entry, and a list that fits shows from its first entry.
+void PutOnResumedRow(BrowserState& state, int index) {
+    PutOnTopRow(state, index);
+    const int lastStart = LastStartEntry(state);
+    if (index <= lastStart) return;
+    state.TopEntry = lastStart;
+    state.BarRow = static_cast<std::uint8_t>(FirstListRow + index - lastStart);
+}
+
 // Each key searches on its own from the first entry, not from the bar; the reader already folded a-z.
 void FindByFirstCharacter(BrowserState& state, KeyCode key) {
     for (int index = 0; index < EntryCount; ++index) {
@@ -236,8 +252,8 @@ int RunBrowser(int startEntry) {
     BrowserState& state = State;
     state = BrowserState{};
     state.VisibleRows = static_cast<std::uint8_t>(std::min(EntryCount, ListRowCapacity));
-    // Shown as type-to-find shows an entry it found; the first entry keeps the start as it always was.
-    if (startEntry > 0 && startEntry < EntryCount) PutOnTopRow(state, startEntry);
+    // The first entry keeps the start as it always was.
+    if (startEntry > 0 && startEntry < EntryCount) PutOnResumedRow(state, startEntry);
 
     for (;;) {
         if (state.RedrawPending) {

@@ -24,5 +24,6 @@ struct BrowserState {
 };
 
 // Returns the index of the chosen entry, or sets Aborted when the user left. The bar starts on the first
-// entry, or on startEntry put on the top row as type-to-find puts an entry it found.
+// entry, or on startEntry: on the top row, or on its row of the full last page when the entry stands on
+// that page.
 int RunBrowser(int startEntry = 0);

@@ -10,9 +10,15 @@ namespace {
 
 constexpr int NewNameWidth = 8;
 constexpr std::string_view CartridgeExtension = ".GB";
+constexpr std::string_view ColorExtension = ".GBC";
 // The input field lies over the eight X of the prompt, which the cursor stands right after.
 constexpr std::string_view NamePrompt = "into :  XXXXXXXX.GB";
-constexpr int FieldOffset = NewNameWidth + static_cast<int>(CartridgeExtension.size());
+constexpr std::string_view ColorNamePrompt = "into :  XXXXXXXX.GBC";
+
+// A Color cartridge keeps its kind: its new name ends in ".GBC" as its old one did.
+std::string_view ExtensionOf(const CartridgeEntry& entry) {
+    return IsColorCartridgeName(entry.Filename.View()) ? ColorExtension : CartridgeExtension;
+}
 
 }  // namespace
 
@@ -34,9 +40,11 @@ void RenameCommand(BrowserState& state) {
 
     HelpBar(HelpRenameInput);
     MessageLine(1, "Rename the file '" + entry.Filename + "'");
-    MessageLine(2, NamePrompt);
+    const std::string_view extension = ExtensionOf(entry);
+    MessageLine(2, extension == ColorExtension ? ColorNamePrompt : NamePrompt);
     ShowCursor();
-    const Text<LineInputLimit> typed = LineInput(CursorColumn() - FieldOffset, CursorRow(), NewNameWidth, "");
+    const int fieldOffset = NewNameWidth + static_cast<int>(extension.size());
+    const Text<LineInputLimit> typed = LineInput(CursorColumn() - fieldOffset, CursorRow(), NewNameWidth, "");
     HideCursor();
 
     if (typed.Empty()) {
@@ -46,8 +54,8 @@ void RenameCommand(BrowserState& state) {
         return;
     }
 
-    Text<11> newName = typed;
-    newName += CartridgeExtension;
+    Text<FilenameCapacity> newName = typed;
+    newName += extension;
     // The host never lets a rename replace another file: a name in use ends the run here, with the
     // catalogue as it was.
     const DosPath newPath = RomDir + newName;

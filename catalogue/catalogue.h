@@ -11,9 +11,12 @@
 constexpr std::size_t CatalogueCapacity = 300;
 constexpr std::size_t StatusTextLength = 71;
 
+// A Color cartridge's name ("TETRISDX.GBC") takes one character more than an 8.3 name ending in ".GB".
+constexpr std::size_t FilenameCapacity = 12;
+
 struct CartridgeEntry {
     Text<16> GameTitle;
-    Text<11> Filename;
+    Text<FilenameCapacity> Filename;
     Text<25> SoftwareHouse;
     bool Deleted = false;
 };
@@ -24,10 +27,42 @@ extern int EntryCount;
 extern char SortOrder;
 extern std::array<Text<StatusTextLength>, 2> StatusText;  // lines 1 and 2 are StatusText[0] and [1]
 
-// False, with the catalogue left as it was, when RomDir holds no "*.GB" entry at all.
-[[nodiscard]] bool ScanCatalogue();
+// What a cartridge header says of itself, for a listing of the catalogue: whether its checksum (over
+// bytes 0x134-0x14C, in byte 0x14D) and its boot logo (bytes 0x104-0x133) are the ones a console accepts,
+// and how the file's size stands to the ROM size of byte 0x148.
+enum class RomSizeCheck : std::uint8_t { Matches, Short, Long, UnknownCode };
+struct HeaderChecks {
+    bool ChecksumHolds = false;
+    bool LogoHolds = false;
+    RomSizeCheck RomSize = RomSizeCheck::UnknownCode;
+};
+// The first 0x150 bytes of a cartridge file, or as many as it has.
+constexpr std::size_t HeaderBlockLength = 0x150;
+HeaderChecks CheckHeader(const std::uint8_t* bytes, std::size_t length, std::uint64_t fileSize);
+
+// What a listing for scripts learns of each file in the scan's own open of it, by search position.
+struct ListedFile {
+    std::uint64_t Size = 0;
+    HeaderChecks Checks;
+};
+extern std::array<ListedFile, CatalogueCapacity> ListedFiles;
+
+// False, with the catalogue left as it was, when RomDir holds no "*.GB" entry at all (nor "*.GBC" with
+// ColorCartridges). For a listing it fills ListedFiles as well.
+[[nodiscard]] bool ScanCatalogue(bool forListing = false);
 // The name of the record for the key (byte 0x14A low, 0x14B high), or "-= Unknown =-".
 Text<25> LookupSoftwareHouse(std::uint16_t licenseeKey);
+// The old licensee code that hands the naming over to the new licensee code at 0x144-0x145.
+constexpr std::uint8_t NewLicenseeMark = 0x33;
+// The maker the two ASCII characters of the new licensee code name, or "-= Unknown =-".
+Text<25> LookupNewLicensee(char first, char second);
+// The Color flag (header byte 0x143) of a cartridge made for the Game Boy Color, or for both models.
+constexpr bool IsColorFlag(std::uint8_t byte) {
+    return byte == 0x80 || byte == 0xC0;
+}
+// Whether a DOS name is that of a Color cartridge: its extension is ".GBC".
+bool IsColorCartridgeName(std::string_view filename);
+
 // The field an order letter sorts on ('F', 'T', 'C'); empty for any other letter.
 std::string_view SortField(const CartridgeEntry& entry, char keyLetter);
 void SortCatalogue(char keyLetter);

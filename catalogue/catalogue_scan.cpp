@@ -1,4 +1,5 @@
-// The catalogue scan: every "*.GB" file of RomDir, its header title and software house, and the report.
+// The catalogue scan: every "*.GB" file of RomDir (and "*.GBC" with -Color), its header title and
+// software house, and the report.
 #include "catalogue/catalogue.h"
 
 #include "common/settings.h"
@@ -9,6 +10,7 @@ std::array<CartridgeEntry, CatalogueCapacity> Catalogue;
 int EntryCount = 0;
 char SortOrder = '\0';
 std::array<Text<StatusTextLength>, 2> StatusText;
+std::array<ListedFile, CatalogueCapacity> ListedFiles;
 
 namespace {
 
@@ -18,6 +20,14 @@ constexpr std::uint8_t AccessReadWrite = 2;
 constexpr std::uint32_t TitleOffset = 0x134;
 constexpr std::size_t TitleLength = 16;
 constexpr std::uint32_t DestinationOffset = 0x14A;  // followed by the old licensee code
+constexpr std::uint32_t NewLicenseeOffset = 0x144;  // two ASCII characters
+constexpr std::uint32_t LogoOffset = 0x104;         // the first byte the header's checks look at
+
+// One search finds both kinds; the third character of the extension tells them apart.
+constexpr std::string_view CartridgeSearch = "*.GB";
+constexpr std::string_view BothKindsSearch = "*.GB?";
+constexpr std::string_view CartridgeExtension = ".GB";
+constexpr std::string_view ColorExtension = ".GBC";
 
 // The progress dot moves one column every fifth file, over six columns from the full stop of the text.
 constexpr int FilesPerDotStep = 5;
@@ -50,11 +60,41 @@ void ApplyTitleCase(Text<16>& title) {
     }
 }
 
-void ReadHeader(CartridgeEntry& entry) {
+// A Color cartridge's last title byte is its Color flag, which would show as a stray glyph, and its maker
+// stands in the new licensee code whenever the old one says so; without -Color both are read as they
+// always were.
+void ReadColorHeader(ByteInput& file, CartridgeEntry& entry, std::uint8_t licensee) {
+    if (entry.GameTitle.Length() == TitleLength && IsColorFlag(entry.GameTitle.Byte(TitleLength - 1))) {
+        entry.GameTitle.Assign(entry.GameTitle.View().substr(0, TitleLength - 1));
+    }
+    if (licensee != NewLicenseeMark) return;
+    ByteSeek(file, NewLicenseeOffset);
+    const auto first = static_cast<char>(ByteRead(file));
+    const auto second = static_cast<char>(ByteRead(file));
+    entry.SoftwareHouse = LookupNewLicensee(first, second);
+}
+
+// The bytes from the boot logo to the header's checksum, as far as the file has them, read before the
+// title so that one read takes them all and the title's reads find them read.
+void ReadListedFile(ByteInput& file, ListedFile& listed) {
+    listed.Size = ByteFileSize(file);
+    std::array<std::uint8_t, HeaderBlockLength> bytes{};
+    const std::size_t length =
+        listed.Size < HeaderBlockLength ? static_cast<std::size_t>(listed.Size) : HeaderBlockLength;
+    if (length > LogoOffset) {
+        ByteSeek(file, LogoOffset);
+        for (std::size_t i = LogoOffset; i < length; ++i)
+            bytes[i] = ByteRead(file);
+    }
+    listed.Checks = CheckHeader(bytes.data(), length, listed.Size);
+}
+
+void ReadHeader(CartridgeEntry& entry, ListedFile* listed) {
     // Read only: a write-protected cartridge must still be listed.
     SetFileMode(AccessReadOnly);
     ByteInput file;
     ByteOpen(file, RomDir + entry.Filename);
+    if (listed != nullptr) ReadListedFile(file, *listed);
     ByteSeek(file, TitleOffset);
     entry.GameTitle.Clear();
     for (std::size_t i = 0; i < TitleLength; ++i)
@@ -63,6 +103,7 @@ void ReadHeader(CartridgeEntry& entry) {
     const std::uint8_t destination = ByteRead(file);
     const std::uint8_t licensee = ByteRead(file);
     entry.SoftwareHouse = LookupSoftwareHouse(static_cast<std::uint16_t>(destination | (licensee << 8)));
+    if (ColorCartridges) ReadColorHeader(file, entry, licensee);
     ByteClose(file);
     SetFileMode(AccessReadWrite);
     ApplyTitleCase(entry.GameTitle);
@@ -78,13 +119,34 @@ void ShowProgress(int count, int& dotCounter) {
         WriteChar(' ');
 }
 
+// "*.GB?" also finds "X.GBA" and the like, which are passed over as if the search had not found them.
+bool Wanted(const SearchRec& search) {
+    if (!ColorCartridges) return true;
+    const std::string_view name = search.Name.View();
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view extension = name.substr(dot);
+    return EqualNoCase(extension, CartridgeExtension) || EqualNoCase(extension, ColorExtension);
+}
+
+std::uint8_t FindWanted(std::uint8_t status, SearchRec& search) {
+    while (status == DosOk && !Wanted(search))
+        status = FindNext(search);
+    return status;
+}
+
 }  // namespace
 
+bool IsColorCartridgeName(std::string_view filename) {
+    return filename.size() > ColorExtension.size() &&
+           EqualNoCase(filename.substr(filename.size() - ColorExtension.size()), ColorExtension);
+}
+
 // The progress text is on the screen before the caller hears that nothing was found.
-bool ScanCatalogue() {
-    const DosPath pattern = RomDir + "*.GB";
+bool ScanCatalogue(bool forListing) {
+    const DosPath pattern = RomDir + (ColorCartridges ? BothKindsSearch : CartridgeSearch);
     SearchRec search;
-    std::uint8_t status = FindFirst(pattern, AttrAnyEntry, search);
+    std::uint8_t status = FindWanted(FindFirst(pattern, AttrAnyEntry, search), search);
     WriteText(ProgressText);
     if (status != DosOk) return false;
 
@@ -96,9 +158,9 @@ bool ScanCatalogue() {
         CartridgeEntry& entry = Catalogue[static_cast<std::size_t>(count)];
         entry.Filename = search.Name;
         entry.Deleted = false;
-        ReadHeader(entry);
+        ReadHeader(entry, forListing ? &ListedFiles[static_cast<std::size_t>(count)] : nullptr);
         ++count;
-        status = FindNext(search);
+        status = FindWanted(FindNext(search), search);
         ShowProgress(count, dotCounter);
         if (status != DosOk) break;
         if (count == capacity) {

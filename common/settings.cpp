@@ -4,3 +4,4 @@
 bool Aborted = false;
 Text<TextLimit> EmuPath;
 Text<TextLimit> RomDir;
+bool ColorCartridges = false;

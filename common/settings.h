@@ -6,3 +6,5 @@
 extern bool Aborted;             // the user left the browser without choosing
 extern Text<TextLimit> EmuPath;  // the emulator the launch batch file starts
 extern Text<TextLimit> RomDir;   // empty for the current directory, else ending in "\"
+// -Color: Game Boy Color cartridges (*.GBC) are listed beside *.GB, and their headers read as such
+extern bool ColorCartridges;

@@ -1,4 +1,4 @@
-// The command line: help switches, CreateBatch, Emu and RomDir.
+// The command line: help switches, CreateBatch, Emu, RomDir and Color.
 #include "driver/command_line.h"
 
 #include <array>
@@ -16,6 +16,7 @@ namespace {
 constexpr std::size_t NameLength = 15;
 constexpr std::string_view DefaultEmulator = "GB97.Exe";
 constexpr std::string_view CartridgePattern = "*.gb";
+constexpr std::string_view ColorCartridgePattern = "*.gbc";
 constexpr char ValueMark = ':';
 constexpr char PathSeparator = '\\';
 
@@ -108,6 +109,12 @@ void RefuseUnwritableValue(const Text<NameLength>& name) {
     }
 }
 
+// With -Color a folder of Color cartridges alone is a folder of cartridges too.
+bool CartridgesIn(const Text<TextLimit>& folder) {
+    return FileExists(folder + CartridgePattern) ||
+           (ColorCartridges && FileExists(folder + ColorCartridgePattern));
+}
+
 }  // namespace
 
 void ReadCommandLine() {
@@ -133,13 +140,20 @@ void ReadCommandLine() {
         if (!FileExists(EmuPath)) FatalError(FatalDefaultEmuNotFound);
     }
 
+    ReadCartridgeFolder();
+}
+
+void ReadCartridgeFolder() {
+    RefuseLongValue("RomDir");
+    RefuseUnwritableValue("RomDir");
+    ColorCartridges = ParamFlag("Color");
     const Text<ParamValueCapacity> romDir = ParamValue("RomDir");
     if (!romDir.Empty()) {
         RomDir = romDir;
         if (RomDir.Last() != PathSeparator) RomDir += PathSeparator;
-        if (!FileExists(RomDir + CartridgePattern)) FatalError(FatalRomDirEmpty);
+        if (!CartridgesIn(RomDir)) FatalError(FatalRomDirEmpty);
     } else {
         RomDir.Clear();
-        if (!FileExists(Text<TextLimit>(CartridgePattern))) FatalError(FatalCurrentDirEmpty);
+        if (!CartridgesIn(RomDir)) FatalError(FatalCurrentDirEmpty);
     }
 }

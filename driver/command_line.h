@@ -1,4 +1,4 @@
-// The command line: help switches, CreateBatch, Emu and RomDir, the settings they give.
+// The command line: help switches, CreateBatch, Emu, RomDir and Color, the settings they give.
 #pragma once
 
 #include <cstddef>
@@ -10,5 +10,7 @@
 constexpr std::size_t ParamValueCapacity = 240;
 
 void ReadCommandLine();
+// RomDir and Color alone, with the cartridge folder's checks: all that a listing of the catalogue needs.
+void ReadCartridgeFolder();
 bool ParamFlag(const Text<15>& name);
 Text<ParamValueCapacity> ParamValue(const Text<15>& name);

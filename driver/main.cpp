@@ -23,9 +23,12 @@ constexpr const char* Usage =
     "  -CreateBatch     write CARTGO.BAT anew beside cartsel, then stop\n"
     "  -Resume          start with the bar on the cartridge TmpBatch.Bat launched\n"
     "                   last\n"
+    "  -Color           list Game Boy Color cartridges (*.gbc) beside *.gb\n"
     "  /?, -?, /H, -H   the help screen (first word only)\n"
     "  --help           show this text and exit\n"
     "  --version        show the version and exit\n"
+    "  --list           print the catalogue, one tab-separated line per cartridge,\n"
+    "                   and exit (first word; with -RomDir: and -Color)\n"
     "\n"
     "A value follows its colon directly, without a blank.\n"
     "Exit codes: 1 a cartridge was chosen, 2 the menu was left, 3 help, an error\n"
@@ -64,6 +67,10 @@ void ReportLackOfMemory() {
     std::fputs("Cartsel: error 8 (insufficient memory)\n", stderr);
 }
 
+bool IsListRequest(int argc, char** argv) {
+    return argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], "--list") == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,11 +84,18 @@ int main(int argc, char** argv) {
         return ExitOutOfMemory;
     }
     std::set_new_handler(OnMemoryShort);
+    const bool listing = IsListRequest(argc, argv);
     try {
-        SetCommandLineFromMain(argc, argv);
+        if (listing) {
+            // The menu's parameters are the words behind --list, which is no parameter of the menu's.
+            argv[1] = argv[0];
+            SetCommandLineFromMain(argc - 1, argv + 1);
+        } else {
+            SetCommandLineFromMain(argc, argv);
+        }
     } catch (const std::bad_alloc&) {
         ReportLackOfMemory();
         return ExitOutOfMemory;
     }
-    return RunCartsel();
+    return listing ? RunCatalogueListing() : RunCartsel();
 }

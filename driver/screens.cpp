@@ -50,7 +50,25 @@ constexpr std::array<FatalMessage, 4> FatalMessages = {{
     {FatalCurrentDirEmpty, "There aren't any cartridge-files (.gb) found in the current directory.", ""},
 }};
 
+bool FatalReports = false;
+
+// Without a screen the message is one line on standard error, its two lines joined as they read.
+[[noreturn]] void ReportFatalError(std::uint8_t code) {
+    Text<TextLimit> report("Cartsel: ");
+    for (const FatalMessage& message : FatalMessages) {
+        if (message.Code != code) continue;
+        report += message.First;
+        report += message.Second;
+    }
+    if (report == "Cartsel: ") report += "Critical Cartavo Error!";
+    EndWithReport(ExitReport, report.View());
+}
+
 }  // namespace
+
+void FatalErrorsAsReports() {
+    FatalReports = true;
+}
 
 void ShowHelp() {
     // The colours the console found at start stay: the help text reads like the shell's own output.
@@ -62,6 +80,7 @@ void ShowHelp() {
 }
 
 void FatalError(std::uint8_t code) {
+    if (FatalReports) ReportFatalError(code);
     SetBackground(Black);
     SetForeground(LightGrey);
     ClearScreen();

@@ -11,3 +11,6 @@ constexpr std::uint8_t FatalCurrentDirEmpty = 6;
 
 [[noreturn]] void ShowHelp();
 [[noreturn]] void FatalError(std::uint8_t code);
+// From now on FatalError gives its message as a one-line report on standard error, as a listing of the
+// catalogue has no screen: "Cartsel: " and the message's lines joined.
+void FatalErrorsAsReports();

@@ -104,14 +104,16 @@ struct ByteInput {
     int Handle = -1;
     std::uint32_t Position = 0;
     DosPath Path;
-    // A small read-ahead, so that reading a header one byte at a time costs one system call.
-    std::array<std::uint8_t, 32> Buffer{};
+    // A small read-ahead, so that reading a header one byte at a time costs one system call: from the
+    // title to the codes behind it, or from the boot logo to the header's checksum.
+    std::array<std::uint8_t, 80> Buffer{};
     std::uint32_t BufferStart = 0;
     std::uint32_t BufferLength = 0;
 };
 void ByteOpen(ByteInput& file, const DosPath& path);
 void ByteSeek(ByteInput& file, std::uint32_t offset);
-std::uint8_t ByteRead(ByteInput& file);  // 100 past the end of the file
+std::uint8_t ByteRead(ByteInput& file);       // 100 past the end of the file
+std::uint64_t ByteFileSize(ByteInput& file);  // the size of the open file
 void ByteClose(ByteInput& file);
 
 // ---- Block input, opened in the current access mode ---------------------------------------------------
@@ -130,6 +132,22 @@ void BlockClose(BlockInput& file);  // checked
 std::uint8_t BlockReadUnchecked(BlockInput& file, std::uint8_t* buffer, std::uint16_t size,
                                 std::uint16_t& count);
 std::uint8_t BlockCloseUnchecked(BlockInput& file);
+
+// ---- The host's account of a file, for listings made for scripts (unchecked) -------------------------
+constexpr std::size_t HostPathLimit = 4096;
+struct HostFileFacts {
+    std::array<char, HostPathLimit> Path{};  // the whole host path from the root, as the host spells it
+    std::size_t PathLength = 0;
+    std::uint64_t Size = 0;
+};
+// 0 and the host path of the file the path leads to (for a name a search showed, the file it showed),
+// or the DOS error; Size is left as it is.
+std::uint8_t ShownHostPath(const DosPath& path, HostFileFacts& facts);
+
+// The glyphs the PC screen shows for the bytes of a text, in UTF-8: byte 0 as a blank, 1-31 and 127 as
+// the PC's pictures, 128-255 as letters, box characters and symbols. Cut where the room ends; the
+// length written.
+std::size_t GlyphsInUtf8(std::string_view text, char* room, std::size_t roomSize);
 
 // ---- Delete and rename (checked) ----------------------------------------------------------------------
 void DeleteFile(const DosPath& path);

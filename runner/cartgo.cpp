@@ -40,6 +40,7 @@ constexpr std::string_view Usage =
     "  -RomDir:FOLDER   the folder of the cartridges (default: the current folder)\n"
     "  -CreateBatch     write CARTGO.BAT anew beside the menu, then stop\n"
     "  -Resume          start on the cartridge played last (typed or in cartgo.conf)\n"
+    "  -Color           list Game Boy Color cartridges (*.gbc) too\n"
     "  /?, -?, /H, -H   the menu's help screen (as the first word)\n"
     "  --hold           after an error or the help screen, wait for Enter before\n"
     "                   ending (for a terminal window opened for cartgo alone,\n"

@@ -28,6 +28,8 @@ constexpr ScreenBox ListBox = {9, FirstListRow - 1, 72, FirstListRow + ListRowCa
 // Field columns and widths of a list row; the columns between them keep the frame's separators.
 constexpr int FilenameColumn = 11;
 constexpr int FilenameWidth = 11;
+// With -Color a name ending in ".GBC" takes column 22 too, which is blank in the frame.
+constexpr int ColorFilenameWidth = 12;
 constexpr int GameTitleColumn = 26;
 constexpr int GameTitleWidth = 16;
 constexpr int SoftwareHouseColumn = 46;

@@ -191,6 +191,9 @@ std::string CartridgeImage(const CartridgeHeader& header, std::size_t length) {
     Put(bytes, CartridgeLogoOffset, BootLogo);
     const std::size_t titleLength = std::min(header.Title.size(), CartridgeTitleLength);
     std::copy_n(header.Title.begin(), titleLength, bytes.begin() + CartridgeTitleOffset);
+    if (header.ColorFlag != 0) bytes[CartridgeColorFlagOffset] = static_cast<char>(header.ColorFlag);
+    std::copy_n(header.NewLicensee.begin(), std::min(header.NewLicensee.size(), CartridgeNewLicenseeLength),
+                bytes.begin() + CartridgeNewLicenseeOffset);
     bytes[CartridgeTypeOffset] = 0x00;
     bytes[CartridgeRomSizeOffset] = 0x00;
     bytes[CartridgeRamSizeOffset] = 0x00;
@@ -199,8 +202,10 @@ std::string CartridgeImage(const CartridgeHeader& header, std::size_t length) {
 
     Put(bytes, MainOffset, Main);
     // The title shows up to its first byte 00h, centred on the screen's 20 columns.
+    const std::size_t shownLength =
+        header.ColorFlag != 0 ? std::min(titleLength, CartridgeTitleLength - 1) : titleLength;
     const std::size_t shown =
-        std::min(std::string_view(header.Title.data(), titleLength).find('\0'), titleLength);
+        std::min(std::string_view(header.Title.data(), shownLength).find('\0'), shownLength);
     const auto address = static_cast<std::uint16_t>(TitleRowAddress + (ScreenColumns - shown) / 2);
     bytes[MainOffset + TitleAddressOperand] = static_cast<char>(address & 0xFF);
     bytes[MainOffset + TitleAddressOperand + 1] = static_cast<char>(address >> 8);
@@ -227,6 +232,8 @@ bool ReadCartridgeHeader(const std::filesystem::path& path, CartridgeHeader& hea
     std::string bytes(CartridgeHeaderEnd, '\0');
     if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return false;
     header.Title = bytes.substr(CartridgeTitleOffset, CartridgeTitleLength);
+    header.ColorFlag = 0;
+    header.NewLicensee = bytes.substr(CartridgeNewLicenseeOffset, CartridgeNewLicenseeLength);
     header.Destination = static_cast<std::uint8_t>(bytes[CartridgeDestinationOffset]);
     header.Licensee = static_cast<std::uint8_t>(bytes[CartridgeLicenseeOffset]);
     return true;

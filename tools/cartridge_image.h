@@ -13,6 +13,9 @@ constexpr std::size_t CartridgeLogoOffset = 0x104;   // the boot logo, 48 bytes 
 constexpr std::size_t CartridgeLogoLength = 48;
 constexpr std::size_t CartridgeTitleOffset = 0x134;
 constexpr std::size_t CartridgeTitleLength = 16;
+constexpr std::size_t CartridgeColorFlagOffset = 0x143;    // the title's last byte on a Color cartridge
+constexpr std::size_t CartridgeNewLicenseeOffset = 0x144;  // two ASCII characters
+constexpr std::size_t CartridgeNewLicenseeLength = 2;
 constexpr std::size_t CartridgeTypeOffset = 0x147;     // 0x00: ROM only, no mapper
 constexpr std::size_t CartridgeRomSizeOffset = 0x148;  // 0x00: 32 KiB
 constexpr std::size_t CartridgeRamSizeOffset = 0x149;  // 0x00: none
@@ -29,6 +32,10 @@ struct CartridgeHeader {
     std::string Title;
     std::uint8_t Destination = 0x01;  // byte 0x14A
     std::uint8_t Licensee = 0x33;     // byte 0x14B
+    // Byte 0x143 when not 0 (0x80 for both models, 0xC0 for the Color alone): the title is cut to 15.
+    std::uint8_t ColorFlag = 0x00;
+    // Bytes 0x144-0x145, up to two characters, padded with bytes 0x00 (the maker when Licensee is 0x33).
+    std::string NewLicensee{};
 };
 
 // The bytes of an image of the given length. The full 32 KiB boots; a shorter length cuts the image there

@@ -430,6 +430,13 @@ void ByteClose(ByteInput& file) {
     CloseInput(file.Handle, file.Path);
 }
 
+std::uint64_t ByteFileSize(ByteInput& file) {
+    if (!IsOurHandle(file.Handle)) FailNotOpen(file.Path);
+    struct stat status = {};
+    if (fstat(file.Handle, &status) != 0) FailErrno(errno, IoDirection::Reading, file.Path.View());
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
 // ---- Block input ------------------------------------------------------------------------------------
 
 std::uint8_t BlockOpen(BlockInput& file, const DosPath& path) {

@@ -315,4 +315,5 @@ void ResetDirectoryCaches() {
     InvalidateListing();
     LastMapping.Valid = false;
     ForgetBindings();
+    ForgetWorkingDirectory();
 }

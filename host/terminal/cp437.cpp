@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <cstring>
 #include <cwchar>
+#include <string_view>
+
+#include "host/dos.h"
 
 namespace {
 
@@ -164,4 +167,28 @@ bool Cp437FromUnicode(char32_t unicode, std::uint8_t& character) {
         }
     }
     return false;
+}
+
+// Code page 437 to UTF-8 without the locale: a listing is read by scripts, whatever the terminal shows.
+std::size_t GlyphsInUtf8(std::string_view text, char* room, std::size_t roomSize) {
+    std::size_t length = 0;
+    for (const char c : text) {
+        const char32_t glyph = Cp437Glyph(static_cast<std::uint8_t>(c));
+        std::array<char, 3> bytes{};
+        std::size_t count = 0;
+        if (glyph < 0x80) {
+            bytes[count++] = static_cast<char>(glyph);
+        } else if (glyph < 0x800) {
+            bytes[count++] = static_cast<char>(0xC0 | (glyph >> 6));
+            bytes[count++] = static_cast<char>(0x80 | (glyph & 0x3F));
+        } else {
+            bytes[count++] = static_cast<char>(0xE0 | (glyph >> 12));
+            bytes[count++] = static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
+            bytes[count++] = static_cast<char>(0x80 | (glyph & 0x3F));
+        }
+        if (length + count > roomSize) break;
+        std::memcpy(room + length, bytes.data(), count);
+        length += count;
+    }
+    return length;
 }

@@ -140,13 +140,16 @@ BrowserRun RunKeysFrom(int startEntry, const std::vector<RawKey>& keys) {
 
 // A start on an entry is what type-to-find gives when it finds that entry: the same list, bar and flags,
 // and so the same answer to every key after it. Each entry here has a first character of its own.
-TEST(Browser, AStartEntryIsShownAsTypeToFindShowsTheEntryItFound) {
+// With a full page from it to the end, the start entry is shown as type-to-find shows the entry it found;
+// closer to the end the full last page is shown instead (below).
+TEST(Browser, AStartEntryWithAFullPageFromItIsShownAsTypeToFindShowsTheEntryItFound) {
     const std::string firsts = "0123456789ABCDEFGHIJKLMNOPQRST";
     std::vector<Entry> entries;
     for (char first : firsts)
         entries.push_back(Entry{std::string(1, first) + ".GB"});
     const std::vector<std::vector<RawKey>> after = {{}, End, PgDn, PgUp, Home, Up, Down, PgDn + PgUp};
-    for (int start = 1; start < static_cast<int>(entries.size()); ++start) {
+    const int lastFullPageStart = static_cast<int>(entries.size()) - ListRowCapacity;
+    for (int start = 1; start <= lastFullPageStart; ++start) {
         for (std::size_t keys = 0; keys < after.size(); ++keys) {
             SCOPED_TRACE("entry " + std::to_string(start) + ", keys " + std::to_string(keys));
             SetUpCatalogue(entries, 'F');
@@ -183,9 +186,6 @@ TEST(Browser, AStartOnTheFirstEntryOrOnNoneIsTheUsualStart) {
         {"first of thirty", 30, 0, {}, 0, 6, true},
         {"first of thirty, Home idles", 30, 0, Home + PgUp, 0, 6, true},
         {"the only entry, End redraws", 1, 0, End, 0, 6, false},
-        {"last of thirty", 30, 29, {}, 29, 6, true},
-        {"last of thirty, End idles", 30, 29, End + PgDn, 29, 6, true},
-        {"last of thirty, Up scrolls back", 30, 29, Up, 28, 6, false},
         {"past the end", 30, 30, {}, 0, 6, true},
         {"none", 30, -1, Home, 0, 6, true},
     };
@@ -193,6 +193,40 @@ TEST(Browser, AStartOnTheFirstEntryOrOnNoneIsTheUsualStart) {
         SCOPED_TRACE(c.Name);
         const std::vector<Entry> entries = NumberedEntries(c.Entries);
         SetUpCatalogue(entries, c.Entries == 1 ? 'N' : 'F');
+        StatusText[0] = "n cartridge-files read.";
+        ASSERT_FALSE(RunKeysFrom(c.StartEntry, c.Keys + Keys({KeyEsc})).ExitCode.has_value());
+        EXPECT_EQ(LastBrowserState().TopEntry, c.TopEntry);
+        EXPECT_EQ(LastBrowserState().BarRow, c.BarRow);
+        EXPECT_EQ(ShownMessage(MessageRow1), c.MessageShown ? "n cartridge-files read." : "");
+        ExpectList(entries, c.TopEntry, c.BarRow);
+    }
+}
+
+// A start entry near the end is shown on its row of the full last page, so no row stays empty while entries
+// above are hidden; a list that fits shows from its first entry. A start on the last entry counts as a
+// bar put there: End and PgDn idle.
+TEST(Browser, AStartEntryNearTheEndShowsTheFullLastPage) {
+    const std::vector<StartCase> cases = {
+        {"third of five", 5, 2, {}, 0, 8, true},
+        {"last of five, End idles", 5, 4, End + PgDn, 0, 10, true},
+        {"last of five, Home", 5, 4, Home, 0, 6, false},
+        {"second of twelve", 12, 1, {}, 0, 7, true},
+        {"last of twelve", 12, 11, {}, 0, 17, true},
+        {"second of thirteen: a full page from it", 13, 1, {}, 1, 6, true},
+        {"sixth of thirteen", 13, 5, {}, 1, 10, true},
+        {"last of thirteen, PgDn idles", 13, 12, PgDn, 1, 17, true},
+        {"last of thirteen, Up", 13, 12, Up, 1, 16, false},
+        {"entry 18 of thirty: a full page from it", 30, 18, {}, 18, 6, true},
+        {"entry 19 of thirty", 30, 19, {}, 18, 7, true},
+        {"entry 19 of thirty, PgUp keeps the row", 30, 19, PgUp, 6, 7, false},
+        {"entry 25 of thirty, End", 30, 25, End, 18, 17, false},
+        {"last of thirty, End idles", 30, 29, End + PgDn, 18, 17, true},
+        {"last of thirty, Up", 30, 29, Up, 18, 16, false},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<Entry> entries = NumberedEntries(c.Entries);
+        SetUpCatalogue(entries, 'F');
         StatusText[0] = "n cartridge-files read.";
         ASSERT_FALSE(RunKeysFrom(c.StartEntry, c.Keys + Keys({KeyEsc})).ExitCode.has_value());
         EXPECT_EQ(LastBrowserState().TopEntry, c.TopEntry);

@@ -177,6 +177,91 @@ TEST_F(ScanTest, NamesAreDosNamesInSearchOrderAndOnlyGbFilesCount) {
         EXPECT_FALSE(Catalogue[static_cast<std::size_t>(i)].Deleted) << i;
 }
 
+struct ColorHeaderCase {
+    std::string Name;
+    std::string Title;  // the 16 bytes 0x134-0x143, the Color flag the last of them
+    std::uint8_t Destination;
+    std::uint8_t Licensee;
+    std::string NewLicensee;  // bytes 0x144-0x145
+    std::string ColorTitle;   // GameTitle with -Color
+    std::string ColorHouse;   // SoftwareHouse with -Color
+    std::string PlainTitle;   // GameTitle without the flag ("" when the scan does not list the file)
+    std::string PlainHouse;
+};
+
+// Header bytes as cartridges carry them: with -Color a Color flag (0x80 or 0xC0 at 0x143) ends the
+// title, and an old licensee 0x33 hands the maker to the new licensee code; without it both read as ever.
+TEST_F(ScanTest, WithColorTheFlagByteEndsTheTitleAndTheNewLicenseeNamesTheMaker) {
+    const std::string zeros3(3, '\0');
+    const std::vector<ColorHeaderCase> cases = {
+        {"A.GBC", "POKEMON YELLOW\0\x80"s, 0x01, 0x33, "01", "Pokemon Yellow\0"s, "Nintendo R&D1", "", ""},
+        {"B.GBC", "ZELDA DX"s + std::string(7, '\0') + "\xC0", 0x00, 0x33, "31",
+         "Zelda Dx"s + std::string(7, '\0'), "Nintendo", "", ""},
+        {"C.GBC", "ABCDEFGHIJKLMNO\xC0", 0x01, 0x33, "A4", "Abcdefghijklmno", "Konami (Yu-Gi-Oh!)", "", ""},
+        // No flag: all 16 bytes are the title, as on a cartridge of the first model.
+        {"D.GBC", "ABCDEFGHIJKLMNOP", 0x01, 0x33, "9H", "Abcdefghijklmnop", "Bottom Up", "", ""},
+        {"E.GBC", "ABCDEFGHIJKLMNO\x81", 0x01, 0x33, "9h", "Abcdefghijklmno\x81", "-= Unknown =-", "", ""},
+        {"F.GBC", "NOBODY"s + std::string(9, '\0') + "\x80", 0x01, 0x33, "00",
+         "Nobody"s + std::string(9, '\0'), "-= Unknown =-", "", ""},
+        // The old licensee decides where it is not 0x33, whatever the new code says.
+        {"G.GBC", "KONAMI"s + std::string(9, '\0') + "\x80", 0x01, 0xA4, "01",
+         "Konami"s + std::string(9, '\0'), "Konami", "", ""},
+        // A *.GB file is read by the same rules with the flag, and as ever without it.
+        {"H.GB", "DUAL"s + std::string(11, '\0') + "\x80", 0x01, 0x33, "52", "Dual"s + std::string(11, '\0'),
+         "Activision", "Dual"s + std::string(11, '\0') + "\x80", "Nintendo"},
+        {"I.GB", "CLASSIC" + zeros3 + std::string(6, '\0'), 0x01, 0x01, "", "Classic"s + std::string(9, '\0'),
+         "Nintendo", "Classic"s + std::string(9, '\0'), "Nintendo"},
+    };
+    for (const ColorHeaderCase& c : cases) {
+        CartridgeHeader header{c.Title, c.Destination, c.Licensee, 0x00, c.NewLicensee};
+        Add(c.Name, header);
+    }
+    Add("ADVANCE.GBA", {"ADVANCE"});
+    Add("GBC", {"NO EXTENSION"});
+
+    for (const bool color : {true, false}) {
+        SCOPED_TRACE(color ? "with -Color" : "without");
+        ColorCartridges = color;
+        ASSERT_FALSE(Scan().ExitCode);
+        std::size_t position = 0;
+        for (const ColorHeaderCase& c : cases) {
+            if (!color && c.PlainTitle.empty()) continue;
+            SCOPED_TRACE(c.Name);
+            ASSERT_LT(position, static_cast<std::size_t>(EntryCount));
+            const CartridgeEntry& entry = Catalogue[position++];
+            EXPECT_EQ(std::string(entry.Filename.View()), c.Name);
+            EXPECT_EQ(std::string(entry.GameTitle.View()), color ? c.ColorTitle : c.PlainTitle);
+            EXPECT_EQ(std::string(entry.SoftwareHouse.View()), color ? c.ColorHouse : c.PlainHouse);
+        }
+        EXPECT_EQ(static_cast<std::size_t>(EntryCount), position);
+    }
+    ColorCartridges = false;
+}
+
+// 300 in all, of both kinds, in search order; a folder of Color cartridges alone is one to scan.
+TEST_F(ScanTest, WithColorBothKindsShareTheThreeHundredPlaces) {
+    for (int i = 0; i < 150; ++i) {
+        WriteCartridge(roms / ("A" + std::to_string(100 + i) + ".GBC"), {"A"}, ShortestReadable);
+        WriteCartridge(roms / ("B" + std::to_string(100 + i) + ".GB"), {"B"}, ShortestReadable);
+    }
+    WriteCartridge(roms / "C100.GBC", {"C"}, ShortestReadable);
+    ColorCartridges = true;
+    ASSERT_FALSE(Scan().ExitCode);
+    EXPECT_EQ(EntryCount, 300);
+    EXPECT_EQ(Filename(0), "A100.GBC");
+    EXPECT_EQ(Filename(150), "B100.GB");
+    EXPECT_EQ(Filename(299), "B249.GB");
+    EXPECT_EQ(std::string(StatusText[1].View()), "possible. The first 300 are shown!");
+
+    TempDir colorOnly;
+    WriteCartridge(colorOnly / "ONLY.GBC", {"ONLY"}, ShortestReadable);
+    ScanIn(colorOnly.Path());
+    ASSERT_FALSE(Scan().ExitCode);
+    EXPECT_EQ(EntryCount, 1);
+    ColorCartridges = false;
+    EXPECT_EQ(Scan().ExitCode, ExitReport);
+}
+
 TEST_F(ScanTest, ReadsWriteProtectedFilesAndLeavesAccessModeTwo) {
     Add("LOCKED.GB", {"LOCKED", 0x01, 0xA4});
     std::filesystem::permissions(roms / "LOCKED.GB", std::filesystem::perms::owner_read);

@@ -112,3 +112,71 @@ TEST(SoftwareHouseTest, EightyFourDifferentKeysNameACompany) {
 }
 
 }  // namespace
+
+namespace {
+
+struct NewLicenseeCase {
+    std::string Code;  // header bytes 0x144 and 0x145
+    std::string Name;
+};
+
+// The new licensee codes of the public header documentation, two ASCII characters compared exactly.
+TEST(NewLicenseeTest, CodesNameTheirMakers) {
+    const std::vector<NewLicenseeCase> cases = {
+        {"01", "Nintendo R&D1"},
+        {"08", "Capcom"},
+        {"13", "Electronic Arts"},
+        {"31", "Nintendo"},
+        {"33", "Ocean/Acclaim"},
+        {"34", "Konami"},
+        {"41", "Ubi Soft"},
+        {"52", "Activision"},
+        {"59", "Milton Bradley Company"},
+        {"69", "Electronic Arts"},
+        {"71", "Interplay Entertainment"},
+        {"75", "The Sales Curve Limited"},
+        {"78", "THQ"},
+        {"96", "Yonezawa/s'pal"},
+        {"99", "Pack-In-Video"},
+        {"9H", "Bottom Up"},
+        {"A4", "Konami (Yu-Gi-Oh!)"},
+        {"BL", "MTO"},
+        {"DK", "Kodansha"},
+        {"00", Unknown},  // no maker
+        {"9h", Unknown},  // not case-blind
+        {"bl", Unknown},
+        {"02", Unknown},
+        {std::string{'1', '\0'}, Unknown},
+        {std::string(2, '\0'), Unknown},
+        {"\xFF\xFF", Unknown},
+    };
+    for (const NewLicenseeCase& c : cases) {
+        EXPECT_EQ(std::string(LookupNewLicensee(c.Code[0], c.Code[1]).View()), c.Name) << c.Code;
+    }
+}
+
+TEST(NewLicenseeTest, EveryTwoCharacterCodeGivesANameThatFitsTheField) {
+    int named = 0;
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            const Text<25> name = LookupNewLicensee(static_cast<char>(first), static_cast<char>(second));
+            EXPECT_FALSE(name.Empty());
+            if (name != Unknown) ++named;
+        }
+    }
+    EXPECT_EQ(named, 63);
+}
+
+// Which header bytes make a Color cartridge, and which names are those of one.
+TEST(ColorCartridgeTest, FlagBytesAndNames) {
+    for (int byte = 0; byte < 256; ++byte)
+        EXPECT_EQ(IsColorFlag(static_cast<std::uint8_t>(byte)), byte == 0x80 || byte == 0xC0) << byte;
+    const std::vector<std::pair<std::string, bool>> names = {
+        {"POKEMON.GBC", true}, {"SUPE~K7Q.GBC", true}, {"x.gbc", true},   {"TETRIS.GB", false},
+        {"GBC", false},        {".GBC", false},        {"A.GBCX", false}, {"A.GBA", false},
+    };
+    for (const auto& [name, color] : names)
+        EXPECT_EQ(IsColorCartridgeName(name), color) << name;
+}
+
+}  // namespace

@@ -187,6 +187,42 @@ TEST_F(CommandLine, Grammar) {
     }
 }
 
+struct ColorCase {
+    const char* Name;
+    const char* Directory;
+    std::vector<std::string> Words;
+    bool Color;
+    Outcome Expected;
+};
+
+// -Color is read as every flag is read, and with it a folder of Color cartridges alone has cartridges.
+TEST_F(CommandLine, ColorFlag) {
+    dir_.Write("color/gb97.exe", "emulator");
+    dir_.Write("color/pokemon.gbc", "cartridge");
+    dir_.Write("color/roms/zelda.gbc", "cartridge");
+    dir_.Write("color/advance/game.gba", "cartridge");
+    const std::vector<ColorCase> cases = {
+        {"absent", "work", {}, false, Outcome::Returned},
+        {"dash", "color", {"-Color"}, true, Outcome::Returned},
+        {"slash, lower case", "color", {"/color"}, true, Outcome::Returned},
+        {"capitals, behind a value", "color", {"-RomDir:roms", "-COLOR"}, true, Outcome::Returned},
+        {"in front of a value, which it hides", "color", {"-Color", "-RomDir:roms"}, true, Outcome::Returned},
+        {"with a value: no flag", "color", {"-Color:yes"}, false, Outcome::Fatal6},
+        {"a longer name", "color", {"-Colour"}, false, Outcome::Fatal6},
+        {"behind an unprefixed word", "color", {"x", "-Color"}, false, Outcome::Fatal6},
+        {"without it *.gbc is no cartridge", "color", {"-RomDir:roms"}, false, Outcome::Fatal5},
+        {"nor *.gba with it", "color", {"-RomDir:advance", "-Color"}, true, Outcome::Fatal5},
+        {"*.gb alone is enough with it", "work", {"-Color"}, true, Outcome::Returned},
+    };
+    for (const ColorCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ColorCartridges = !c.Color;
+        EXPECT_STREQ(OutcomeName(Run(c.Directory, c.Words)), OutcomeName(c.Expected));
+        EXPECT_EQ(ColorCartridges, c.Color);
+    }
+    ColorCartridges = false;
+}
+
 bool RootHasCartridges() {
     for (const auto& entry : std::filesystem::directory_iterator("/")) {
         std::string name = entry.path().filename().string();

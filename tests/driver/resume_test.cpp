@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "driver/driver.h"
 #include "host/dos.h"
 #include "host/scripted/scripted_console.h"
@@ -21,6 +23,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string UpperText(std::string text) {
+    for (char& c : text)
+        c = UpperCase(c);
+    return text;
+}
 
 constexpr int ExitPlay = 1;
 constexpr int ExitFinish = 2;
@@ -74,14 +82,16 @@ class Resume : public ::testing::Test {
 TEST_F(Resume, TheBarStartsOnTheLastLaunchedCartridgeAndEnterLaunchesItAgain) {
     dir_.Write("work/TmpBatch.Bat", LaunchFile("GB97.Exe M.GB"));
     EXPECT_EQ(Run({"-Resume"}, {ScriptKey(KeyEsc)}), ExitFinish);
-    EXPECT_EQ(LastBrowserState().TopEntry, 12);
-    EXPECT_EQ(LastBrowserState().BarRow, 6);
+    // M.GB is the 13th of 14: the full last page shows C.GB to N.GB, with the bar on M.GB's row.
+    EXPECT_EQ(LastBrowserState().TopEntry, 2);
+    EXPECT_EQ(LastBrowserState().BarRow, 16);
     EXPECT_FALSE(LastBrowserState().AtFirstEntry);
     EXPECT_FALSE(LastBrowserState().AtLastEntry);
-    // The count message is there as always, with M.GB on the top row and N.GB below it.
+    // The count message is there as always.
     EXPECT_NE(FirstScreen[20].find("14 cartridge-files read."), std::string::npos) << FirstScreen[20];
-    EXPECT_NE(FirstScreen[5].find("M.GB"), std::string::npos) << FirstScreen[5];
-    EXPECT_NE(FirstScreen[6].find("N.GB"), std::string::npos) << FirstScreen[6];
+    EXPECT_NE(FirstScreen[5].find("C.GB"), std::string::npos) << FirstScreen[5];
+    EXPECT_NE(FirstScreen[15].find("M.GB"), std::string::npos) << FirstScreen[15];
+    EXPECT_NE(FirstScreen[16].find("N.GB"), std::string::npos) << FirstScreen[16];
     EXPECT_EQ(dir_.Read("work/TmpBatch.Bat"), LaunchFile("GB97.Exe M.GB"));
 
     EXPECT_EQ(Run({"-Resume"}, {ScriptKey(KeyEnter)}), ExitPlay);
@@ -127,13 +137,54 @@ TEST_F(Resume, TheFolderIsRomDir) {
     EXPECT_EQ(Run({"-RomDir:roms", "-Resume"},
                   {ScriptKey(KeyCtrlD), ScriptChar('Y'), ScriptKey(KeyEnter), ScriptKey(KeyEsc)}),
               ExitFinish);
-    EXPECT_EQ(LastBrowserState().TopEntry, 1);
+    // Both fit: the list shows from its first entry, with the bar on ZELDA.GB's row.
+    EXPECT_EQ(LastBrowserState().TopEntry, 0);
+    EXPECT_EQ(LastBrowserState().BarRow, 7);
     EXPECT_EQ(SortedNames(dir_ / "work" / "roms"), std::vector<std::string>{"tetris.gb"});
     EXPECT_TRUE(dir_.Exists("work/n.gb"));
     // The same name in the current folder is another cartridge.
     dir_.Write("work/TmpBatch.Bat", LaunchFile("GB97.Exe ROMS\\C.GB"));
     EXPECT_EQ(Run({"-Resume"}, {ScriptKey(KeyEsc)}), ExitFinish);
     EXPECT_EQ(LastBrowserState().TopEntry, 0);
+}
+
+struct PlacementCase {
+    int Cartridges;
+    int Launched;  // its position in file-name order
+    int TopEntry;
+    int BarRow;
+};
+
+// The bar goes on the top row only when a full page follows it; otherwise the full last page shows, and a
+// list that fits shows from its first cartridge. No row stays empty while cartridges above are hidden.
+TEST_F(Resume, TheBarStartsOnAsFullAPageAsTheListHas) {
+    const std::vector<PlacementCase> cases = {
+        {5, 2, 0, 8},    {5, 4, 0, 10},   {12, 1, 0, 7},   {12, 11, 0, 17}, {13, 1, 1, 6},    {13, 7, 1, 12},
+        {13, 12, 1, 17}, {30, 10, 10, 6}, {30, 18, 18, 6}, {30, 19, 18, 7}, {30, 29, 18, 17},
+    };
+    for (const PlacementCase& c : cases) {
+        const std::string folder = "set" + std::to_string(c.Cartridges);
+        SCOPED_TRACE(folder + ", cartridge " + std::to_string(c.Launched));
+        if (!fs::exists(dir_ / "work" / folder)) {
+            fs::create_directories(dir_ / "work" / folder);
+            for (int i = 0; i < c.Cartridges; ++i) {
+                const std::string name = "c" + std::to_string(10 + i);
+                WriteCartridge(dir_ / "work" / folder / (name + ".gb"), {name});
+            }
+        }
+        const std::string launched = "C" + std::to_string(10 + c.Launched) + ".GB";
+        dir_.Write("work/TmpBatch.Bat", LaunchFile("GB97.Exe " + UpperText(folder) + "\\" + launched));
+        EXPECT_EQ(Run({"-RomDir:" + folder, "-Resume"}, {ScriptKey(KeyEsc)}), ExitFinish);
+        EXPECT_EQ(LastBrowserState().TopEntry, c.TopEntry);
+        EXPECT_EQ(LastBrowserState().BarRow, c.BarRow);
+        const int shownRows = std::min(c.Cartridges, 12);
+        for (int row = 6; row < 6 + shownRows; ++row) {
+            const std::string expected = "C" + std::to_string(10 + c.TopEntry + row - 6) + ".GB";
+            EXPECT_NE(FirstScreen[static_cast<std::size_t>(row - 1)].find(expected), std::string::npos)
+                << FirstScreen[static_cast<std::size_t>(row - 1)];
+        }
+        EXPECT_NE(FirstScreen[static_cast<std::size_t>(c.BarRow - 1)].find(launched), std::string::npos);
+    }
 }
 
 struct UsualStartCase {

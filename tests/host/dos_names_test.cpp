@@ -100,6 +100,12 @@ TEST(Patterns, MatchInElevenCharacterFormAsDosDoes) {
         {"GB97.EXE", "GB97.EXE", true},
         {"GB97.EXE", "GB98.EXE", false},
         {"*.GB*", "TETRIS.GBC", true},
+        {"*.GB?", "TETRIS.GBC", true},  // the search of -Color: both kinds, and what else ends in GB?
+        {"*.GB?", "TETRIS.GB", true},
+        {"*.GB?", "SUPE~K7Q.GBC", true},
+        {"*.GB?", "TETRIS.GBA", true},
+        {"*.GB?", "TETRIS.G", false},
+        {"*.GB?", "TETRIS", false},
         {"*.", "TETRIS", true},
         {"*.", "TETRIS.GB", false},
     };

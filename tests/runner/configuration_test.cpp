@@ -131,6 +131,8 @@ TEST(ConfigurationWordsTest, ValuedWordsGoBeforeFlagsAmongTheWordsTheMenuReads) 
          {"-Emu:mgba", "-RomDir:/r", "-Resume"},
          {}},
         {"a flag before the values typed", {"/resume", "-Emu:t"}, {}, {"-Emu:t", "/resume"}, {}},
+        {"-Color configured before the folder", {}, {"-Color", "-RomDir:/r"}, {"-RomDir:/r", "-Color"}, {}},
+        {"-Color typed, and in the file too", {"-color"}, {"-Color", "-Emu:m"}, {"-Emu:m", "-color"}, {}},
         {"each kind keeps its order, the typed words first",
          {"-B", "-RomDir:/t", "-A"},
          {"-C", "-Emu:m", "-X:1"},

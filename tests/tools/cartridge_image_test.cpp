@@ -84,6 +84,36 @@ TEST(CartridgeImageTest, EveryTitleGivesAHeaderAConsoleAccepts) {
     }
 }
 
+struct ColorImageCase {
+    CartridgeHeader Header;
+    std::string Title;        // bytes 0x134-0x143
+    std::string NewLicensee;  // bytes 0x144-0x145
+};
+
+// The Color flag takes the title's last byte and the new licensee code the two bytes behind it; the
+// header stays one a console accepts.
+TEST(CartridgeImageTest, ColorFlagsAndNewLicenseeCodesStandWhereTheHeaderHasThem) {
+    const std::vector<ColorImageCase> cases = {
+        {{"POKEMON YELLOW", 0x01, 0x33, 0x80, "01"}, "POKEMON YELLOW\0\x80"s, "01"},
+        {{"SIXTEEN LETTERS!", 0x01, 0x33, 0xC0, "A4"}, "SIXTEEN LETTERS\xC0", "A4"},
+        {{"NO FLAG", 0x01, 0x33, 0x00, "9"}, "NO FLAG"s + std::string(9, '\0'), "9\0"s},
+        {{"CUT CODE", 0x00, 0x33, 0x80, "31X"}, "CUT CODE"s + std::string(7, '\0') + "\x80", "31"},
+    };
+    for (const ColorImageCase& c : cases) {
+        SCOPED_TRACE(c.Header.Title);
+        const std::string image = CartridgeImage(c.Header);
+        ExpectBootableHeader(image);
+        EXPECT_EQ(image.substr(0x134, 16), c.Title);
+        EXPECT_EQ(image.substr(0x144, 2), c.NewLicensee);
+        TempDir dir;
+        WriteCartridge(dir / "x.gbc", c.Header);
+        CartridgeHeader read;
+        ASSERT_TRUE(ReadCartridgeHeader(dir / "x.gbc", read));
+        EXPECT_EQ(read.Title, c.Title);
+        EXPECT_EQ(read.NewLicensee, c.NewLicensee);
+    }
+}
+
 TEST(CartridgeImageTest, OtherLengthsCutOrPadTheSameImage) {
     const CartridgeHeader header{"QUARRY", 0x01, 0x33};
     const std::string full = CartridgeImage(header);

@@ -146,6 +146,21 @@ TEST_F(ConfigurationTest, TheConfiguredEmulatorAndFolderAreUsedWithoutTypingThem
     }
 }
 
+// -Color in the file, before the values, reaches the menu behind them: a folder of Color cartridges alone
+// is listed, and the one chosen is played.
+TEST_F(ConfigurationTest, TheColorFlagMayBeConfigured) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    dir.Write("Color Boy/Link's Awakening DX.gbc", CartridgeImage({"ZELDA", 0x01, 0x33, 0x80, "01"}));
+    dir.Write("home/.config/cartavo/cartgo.conf", "-Color\n-Emu:\"" +
+                                                      (dir / "my emus" / "configured").string() +
+                                                      "\"\n'-RomDir:" + (dir / "Color Boy").string() + "'\n");
+    const std::string line = PlayOnce({}, UserEnvironment(std::nullopt), elsewhere);
+    EXPECT_EQ(line.find("run " + (dir / "my emus" / "configured").string() + " [" +
+                        (dir / "Color Boy" / "Link's Awakening DX.gbc").string() + "]"),
+              0u)
+        << line;
+}
+
 TEST_F(ConfigurationTest, ATypedEmulatorWinsOverTheConfiguredOne) {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
     dir.Write("home/.config/cartavo/cartgo.conf", configuration);

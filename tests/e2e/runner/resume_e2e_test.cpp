@@ -193,4 +193,31 @@ TEST_F(ResumeLoop, TheFlagFromTheConfigurationFileGivesTheSame) {
     EXPECT_EQ(PlayedTitles(), (std::vector<std::string>{"TITLE15", "TITLE16", "TITLE16"}));
 }
 
+// Near the end of the list the cartridge played last shows on its row of the full last page: no row stays
+// empty while the cartridges above it are hidden.
+TEST_F(ResumeLoop, NearTheEndTheBarStandsOnItsRowOfTheFullLastPage) {
+    auto session = StartLoop({"-Resume"});
+    ExpectBarOnTopRow(*session, 0);
+    session->SendKeys({"End", "Up", "Up", "Enter"});
+    ASSERT_TRUE(WaitForGames(1)) << session->Capture();
+    ASSERT_TRUE(session->WaitForKeyWait()) << session->Capture();
+    const int barRow = TopListRow + 27 - 18;
+    const auto shown = [&] {
+        if (session->Capture().find(FirstMessage) == std::string::npos) return false;
+        for (int row = TopListRow; row < TopListRow + 12; ++row) {
+            if (session->Row(row).find("GAME" + TwoDigits(18 + row - TopListRow) + ".GB") ==
+                std::string::npos)
+                return false;
+        }
+        const PaneCells cells = session->Cells();
+        if (cells.size() < static_cast<std::size_t>(barRow) || cells[barRow - 1].size() <= 10) return false;
+        return cells[barRow - 1][10].Background == AnsiColour(7) &&
+               cells[TopListRow - 1][10].Background == AnsiColour(1);
+    };
+    EXPECT_TRUE(Eventually(shown)) << session->Capture();
+    session->SendKeys({"Escape"});
+    EXPECT_EQ(session->WaitForExit(), ExitFinish) << session->Capture();
+    EXPECT_EQ(PlayedTitles(), (std::vector<std::string>{"TITLE27"}));
+}
+
 }  // namespace
