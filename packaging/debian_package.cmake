@@ -4,14 +4,7 @@ if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
 
-# Without dpkg-shlibdeps the Depends would name the libraries without their versions, and apt would
-# install a package built on a newer release where its libraries are too old to start it.
-find_program(shlibdeps dpkg-shlibdeps)
-if(NOT shlibdeps)
-  message(FATAL_ERROR "cpack: dpkg-shlibdeps is not installed (Debian package dpkg-dev; "
-                      "tools/install-deps.sh package installs it). Without it the package's Depends would "
-                      "carry no versions, so it is not made.")
-endif()
+# cpack_project.cmake has made sure of the tools before anything was installed.
 find_program(gzip gzip REQUIRED)
 
 set(root "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
@@ -45,6 +38,12 @@ file(GLOB_RECURSE pages "${root}/share/man/*.[1-9]")
 foreach(page IN LISTS pages)
   compress("${page}")
 endforeach()
+
+# lintian's overrides: only the package is checked by lintian, so a plain install carries none.
+configure_file("${CPACK_CARTAVO_LINTIAN_OVERRIDES}" "${root}/share/lintian/overrides/cartavo" COPYONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+file(CHMOD "${root}/share/lintian" "${root}/share/lintian/overrides"
+     DIRECTORY_PERMISSIONS ${CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 
 set(CARTAVO_DEBIAN_VERSION "${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 # Readable by all and written by root only, whatever the umask of the one who builds.

@@ -44,11 +44,27 @@ const std::vector<DemoCartridge> DemoCartridges = {
 constexpr const char* EmulatorName = "GB97.Exe";
 constexpr const char* EmulatorBuildName = "demo-emulator";
 
+constexpr const char* Usage =
+    "usage: make-demo FOLDER\n"
+    "Fills FOLDER (made when missing) with generated demo cartridges and the stand-in emulator GB97.Exe,\n"
+    "for the loop to be started there (tools/demo.sh does all of it). Files of the same names are\n"
+    "replaced. A folder whose name begins with \"-\" is named as ./-folder.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DIR\n", argc > 0 ? argv[0] : "make-demo");
+    const std::string word = argc == 2 ? argv[1] : "";
+    if (word == "--help" || word == "-h") {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    // A mistyped switch would otherwise become a folder of that name.
+    if (word.starts_with('-')) {
+        std::fprintf(stderr, "make-demo: unknown option '%s'\n%s", word.c_str(), Usage);
+        return 2;
+    }
+    if (argc != 2 || word.empty()) {
+        std::fputs(Usage, stderr);
         return 2;
     }
     namespace fs = std::filesystem;

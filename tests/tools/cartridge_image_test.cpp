@@ -264,4 +264,41 @@ TEST(CartridgeImageTest, EveryDemoCartridgeBoots) {
     EXPECT_GT(cartridges, 10);
 }
 
+// make-demo's own words: a help switch prints the usage and makes nothing, an unknown switch is refused
+// rather than taken for a folder's name, and a folder whose name begins with "-" is reached through "./".
+TEST(MakeDemoTest, TakesOneFolderAndRefusesSwitchesItDoesNotKnow) {
+    struct Case {
+        const char* Words;
+        int Status;
+        const char* Output;  // the start of what it prints on standard output and error
+    };
+    const Case cases[] = {
+        {"--help", 0, "usage: make-demo FOLDER\n"},
+        {"-h", 0, "usage: make-demo FOLDER\n"},
+        {"--folder", 2, "make-demo: unknown option '--folder'"},
+        {"", 2, "usage: make-demo FOLDER\n"},
+        {"one two", 2, "usage: make-demo FOLDER\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Words);
+        TempDir dir;
+        dir.Write("output", "");
+        // Run inside the empty folder, where a word taken for a folder's name would make one.
+        const std::string command = "cd " + Quoted(dir.Path()) + " && " + Quoted(CARTAVO_MAKE_DEMO) + " " +
+                                    test.Words + " >output 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), test.Status);
+        const std::string text = dir.Read("output");
+        EXPECT_EQ(text.rfind(test.Output, 0), 0U) << text;
+        EXPECT_EQ(SortedNames(dir.Path()), std::vector<std::string>{"output"}) << "something was made";
+    }
+
+    TempDir dir;
+    const std::string command =
+        "cd " + Quoted(dir.Path()) + " && " + Quoted(CARTAVO_MAKE_DEMO) + " ./-demo >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(fs::exists(dir / "-demo" / "GB97.Exe"));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -23,6 +24,7 @@ namespace {
 
 const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
 const fs::path ManualDirectory = CARTAVO_MAN_DIR;
+const fs::path SourceDirectory = CARTAVO_SOURCE_DIR;
 constexpr const char* ManualPages[] = {"cartsel.1", "cartgo.1"};
 
 // Runs a shell command; its exit status, or -1 when it did not end normally.
@@ -137,6 +139,8 @@ TEST_F(PackageTest, HoldsTheProgramsBesideTheirLoopFileWithCartgoAmongTheGames) 
         EXPECT_EQ(header.substr(4, 4), std::string(4, '\0')) << "a time stamp in the gzip header";
     }
     EXPECT_TRUE(fs::is_regular_file(root / "usr/share/doc/cartavo/copyright"));
+    EXPECT_EQ(ReadWholeFile(root / "usr/share/lintian/overrides/cartavo"),
+              ReadWholeFile(SourceDirectory / "packaging/lintian-overrides"));
     // The shipped menu reads no test hook from the environment: the key-wait notice is the tests' own.
     for (const char* program : {"cartsel", "cartgo"}) {
         SCOPED_TRACE(program);
@@ -268,6 +272,57 @@ TEST_F(PackageTest, TheUnpackedLoopPlaysADemoCartridgeAndEnds) {
     EXPECT_EQ(session.TerminalModesBefore(), session.TerminalModesAfter());
     EXPECT_EQ(SortedNames(root / "usr/lib/cartavo"), programs) << "nothing written beside the programs";
     EXPECT_TRUE(fs::exists(demo / "TmpBatch.Bat"));
+}
+
+// A plain install to a prefix (a user's ~/.local) holds what runs and its documents, and nothing of what
+// Debian's tools alone read, such as lintian's overrides.
+TEST(InstallTest, AnInstallToAPrefixHoldsNothingThatOnlyThePackageNeeds) {
+    TempDir dir;
+    const fs::path prefix = dir / "prefix";
+    const std::string install = Quoted(CARTAVO_CMAKE) + " --install " + Quoted(BuildDirectory) +
+                                " --prefix " + Quoted(prefix) + " >" + Quoted(dir / "install.log") + " 2>&1";
+    ASSERT_EQ(Shell(install), 0) << dir.Read("install.log");
+    std::vector<std::string> installed;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(prefix))
+        if (!entry.is_directory() || entry.is_symlink())
+            installed.push_back(entry.path().lexically_relative(prefix).string());
+    std::sort(installed.begin(), installed.end());
+    EXPECT_EQ(installed, (std::vector<std::string>{
+                             "bin/cartgo",
+                             "lib/cartavo/CARTGO.BAT",
+                             "lib/cartavo/cartgo",
+                             "lib/cartavo/cartsel",
+                             "share/applications/cartavo.desktop",
+                             "share/doc/cartavo/copyright",
+                             "share/icons/hicolor/scalable/apps/cartavo.svg",
+                             "share/man/man1/cartgo.1",
+                             "share/man/man1/cartsel.1",
+                         }));
+}
+
+// Without dpkg-shlibdeps cpack says why it makes no package, and that reason ends its report: no failed
+// compression after it, and no package. cpack looks in the system's folders too, whatever PATH says, so the
+// program is hidden under an empty file in a mount namespace of the test's own, which ends with cpack.
+TEST(InstallTest, WithoutDpkgShlibdepsCpackStopsWithItsReason) {
+    if (geteuid() != 0) GTEST_SKIP() << "hiding dpkg-shlibdeps from cpack needs root (a mount of its own)";
+    if (!Installed("unshare")) GTEST_SKIP() << "unshare is not installed (util-linux)";
+    if (!Installed("dpkg-shlibdeps")) GTEST_SKIP() << "dpkg-shlibdeps is not installed: nothing to hide";
+    TempDir dir;
+    dir.Write("hidden", "");
+    const std::string build =
+        "unshare --mount --propagation private sh -c " +
+        Quoted("mount --bind " + Quoted(dir / "hidden") +
+               " \"$(realpath \"$(command -v dpkg-shlibdeps)\")\" && exec " + Quoted(CARTAVO_CPACK) +
+               " -G DEB --config " + Quoted(BuildDirectory / "CPackConfig.cmake") + " -B " +
+               Quoted(dir / "out")) +
+        " >" + Quoted(dir / "cpack.log") + " 2>&1";
+    EXPECT_EQ(Shell(build), 1);
+    const std::string log = dir.Read("cpack.log");
+    EXPECT_NE(log.find("cpack: dpkg-shlibdeps is not installed"), std::string::npos) << log;
+    for (const char* misleading : {"Problem compressing", "Error when generating package", "Install project"})
+        EXPECT_EQ(log.find(misleading), std::string::npos) << misleading << " in\n" << log;
+    EXPECT_TRUE(BuiltPackage(dir / "out").empty()) << log;
+    EXPECT_TRUE(Installed("dpkg-shlibdeps")) << "hidden outside the test's mount namespace too";
 }
 
 // The pages as man shows them, through groff with all its warnings on (-ww), and through man itself.
