@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "screen/boxes.h"
 
 constexpr std::size_t CatalogueCapacity = 300;
-constexpr std::size_t StatusTextLength = 71;
 
 struct CartridgeEntry {
     Text<16> GameTitle;
@@ -20,15 +20,24 @@ struct CartridgeEntry {
 
 extern std::array<CartridgeEntry, CatalogueCapacity> Catalogue;
 extern int EntryCount;
-// 'F' file name, 'T' title, 'C' software house, 'N' nothing to sort; no letter before the first sort.
-extern char SortOrder;
-extern std::array<Text<StatusTextLength>, 2> StatusText;  // lines 1 and 2 are StatusText[0] and [1]
+// The field the catalogue is sorted on, kept as the order's letter; Nothing when there is nothing to sort,
+// Unsorted before the first sort.
+enum class SortKey : char {
+    Unsorted = '\0',
+    Filename = 'F',
+    GameTitle = 'T',
+    SoftwareHouse = 'C',
+    Nothing = 'N'
+};
+extern SortKey SortOrder;
+extern std::array<Text<MessageLimit>, MessageLineCount>
+    StatusText;  // lines 1 and 2 are StatusText[0] and [1]
 
 // False, with the catalogue left as it was, when RomDir holds no "*.GB" entry at all.
 [[nodiscard]] bool ScanCatalogue();
 // The name of the record for the key (byte 0x14A low, 0x14B high), or "-= Unknown =-".
 Text<25> LookupSoftwareHouse(std::uint16_t licenseeKey);
-// The field an order letter sorts on ('F', 'T', 'C'); empty for any other letter.
-std::string_view SortField(const CartridgeEntry& entry, char keyLetter);
-void SortCatalogue(char keyLetter);
+// The field the key sorts on; empty for Nothing and Unsorted.
+std::string_view SortField(const CartridgeEntry& entry, SortKey key);
+void SortCatalogue(SortKey key);
 void SwapEntries(int first, int second);

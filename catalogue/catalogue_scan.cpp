@@ -7,8 +7,8 @@
 
 std::array<CartridgeEntry, CatalogueCapacity> Catalogue;
 int EntryCount = 0;
-char SortOrder = '\0';
-std::array<Text<StatusTextLength>, 2> StatusText;
+SortKey SortOrder = SortKey::Unsorted;
+std::array<Text<MessageLimit>, MessageLineCount> StatusText;
 
 namespace {
 
