@@ -104,8 +104,22 @@ std::size_t Utf8Length(unsigned char lead);
 
 // The process ids of the children of a process, as /proc lists them (none when it is gone).
 std::vector<int> ChildrenOf(int pid);
+// Whether the process waits in read(2) on the file descriptor (/proc/<pid>/syscall): past whatever it did
+// before it read, a flush of the keys typed ahead included, which its sleeping ('S') alone does not tell.
+bool WaitsInRead(int pid, int fd);
 // The state letter of a process in /proc ('S' sleeping, 'T' stopped, 'Z' a zombie ...), 0 when it is gone.
 char ProcessState(int pid);
+
+// Every process a test binary starts carries this variable in its environment, set to the binary's own
+// process id (the test support sets it at start-up; TmuxSession passes it into its panes): the mark by
+// which the processes a test started are found again, wherever they went.
+constexpr const char* TestProcessVariable = "CARTAVO_TEST_PROCESS";
+// The processes other than this one whose environment holds the entry ("NAME=value"), found in /proc.
+std::vector<int> ProcessesCarrying(const std::string& entry);
+// Ends them with SIGKILL, which also ends a stopped process and needs no terminal: a job stopped under
+// cartgo, a script(1) session or a menu in a loop that no longer ends. Looks again until none is left
+// (one may fork while it is ended) or the wait is over; how many were ended.
+int EndProcessesCarrying(const std::string& entry);
 
 // Characters of one screen row (1-25) as raw code page 437 bytes, all 80 of them.
 std::string ScreenRowBytes(int row);

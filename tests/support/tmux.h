@@ -18,8 +18,9 @@
 //
 // Every session runs on its own tmux server (a private socket, -L with a unique name, no configuration
 // file of the user's), so tests may run in parallel and never touch a user's tmux. The pane stays after
-// the program ends, showing what the program left, so the final screen can still be captured. The server and
-// its session are killed when the object goes.
+// the program ends, showing what the program left, so the final screen can still be captured. When the object
+// goes, every process the session started is ended (each carries a mark of the session in its environment,
+// also after it left the pane's process group or session, or was stopped), then the server.
 //
 // The command is started through a small shell wrapper, in the given directory, with exactly the
 // environment given (plus TERM, LANG and PATH): it records `stty -g` of the pane's terminal before and
@@ -159,6 +160,8 @@ class TmuxSession {
 
    private:
     std::string ReadState(std::string_view name) const;
+    // The environment entry every process of the session carries.
+    std::string SessionEntry() const;
     // Waits for the key wait, then sends one key with the send-keys arguments given.
     void SendOne(const std::vector<std::string>& sendKeysArguments, std::string_view shown);
 

@@ -266,9 +266,10 @@ TEST_F(JobControlTest, AFailedLaunchStaysOnTheScreenUntilEnter) {
         session.SendKeys({"Enter"});
         ASSERT_TRUE(session.WaitForText(c.Shown)) << session.Capture();
         ASSERT_TRUE(session.WaitForText("Press Enter to return to the menu.")) << session.Capture();
-        // cartgo waits for the answer itself, with no menu started.
+        // cartgo waits for the answer itself, with no menu started. It empties the keyboard buffer before
+        // it reads, so the Enter goes only once it reads: asleep it may still be on its way there.
         const int cartgo = session.ProgramPid();
-        EXPECT_TRUE(Eventually([&] { return ChildrenOf(cartgo).empty() && ProcessState(cartgo) == 'S'; }));
+        EXPECT_TRUE(Eventually([&] { return ChildrenOf(cartgo).empty() && WaitsInRead(cartgo, 0); }));
         EXPECT_EQ(session.Capture().find(FirstMessage), std::string::npos);
         // cartgo's own question gives no key-wait notice.
         session.TypeAhead({"Enter"});
