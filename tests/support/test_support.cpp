@@ -191,6 +191,10 @@ std::vector<int> ChildrenOf(int pid) {
     return children;
 }
 
+std::string WithinCommandLimit() {
+    return "timeout --kill-after=1 " + std::to_string(CommandLimit.count()) + " ";
+}
+
 std::vector<int> ProcessesCarrying(const std::string& entry) {
     std::vector<int> found;
     std::error_code error;

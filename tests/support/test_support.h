@@ -114,6 +114,12 @@ char ProcessState(int pid);
 // process id (the test support sets it at start-up; TmuxSession passes it into its panes): the mark by
 // which the processes a test started are found again, wherever they went.
 constexpr const char* TestProcessVariable = "CARTAVO_TEST_PROCESS";
+// How long a program run to its end by a shell command (std::system) may take, and the command's prefix
+// that holds it to that: timeout(1) ends it (SIGTERM, SIGKILL a second later) with status 124 or 137, so
+// that a program that never ends fails its test, instead of holding it until ctest's own limit kills
+// the test binary before it can end what it started.
+constexpr std::chrono::seconds CommandLimit{20};
+std::string WithinCommandLimit();
 // The processes other than this one whose environment holds the entry ("NAME=value"), found in /proc.
 std::vector<int> ProcessesCarrying(const std::string& entry);
 // Ends them with SIGKILL, which also ends a stopped process and needs no terminal: a job stopped under

@@ -356,12 +356,29 @@ std::string TmuxSession::Row(int row) const {
     return "";
 }
 
+bool TmuxSession::WhileRunning(const std::function<bool()>& condition,
+                               std::chrono::milliseconds timeout) const {
+    std::optional<std::chrono::steady_clock::time_point> ended;
+    bool gaveUp = false;
+    const bool held = Eventually(
+        [&] {
+            if (condition()) return true;
+            if (!Exited()) return false;
+            const auto now = std::chrono::steady_clock::now();
+            if (!ended) ended = now;
+            gaveUp = now - *ended > ExitGrace;
+            return gaveUp;
+        },
+        timeout);
+    return held && !gaveUp;
+}
+
 bool TmuxSession::WaitForText(std::string_view text, std::chrono::milliseconds timeout) const {
-    return Eventually([&] { return Capture().find(text) != std::string::npos; }, timeout);
+    return WhileRunning([&] { return Capture().find(text) != std::string::npos; }, timeout);
 }
 
 bool TmuxSession::WaitForRow(int row, std::string_view text, std::chrono::milliseconds timeout) const {
-    return Eventually(
+    return WhileRunning(
         [&] {
             std::string line = Row(row);
             while (!line.empty() && line.back() == ' ')
@@ -372,7 +389,7 @@ bool TmuxSession::WaitForRow(int row, std::string_view text, std::chrono::millis
 }
 
 bool TmuxSession::WaitForTextGone(std::string_view text, std::chrono::milliseconds timeout) const {
-    return Eventually([&] { return Capture().find(text) == std::string::npos; }, timeout);
+    return WhileRunning([&] { return Capture().find(text) == std::string::npos; }, timeout);
 }
 
 std::string TmuxSession::ReadState(std::string_view name) const {

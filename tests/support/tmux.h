@@ -126,7 +126,8 @@ class TmuxSession {
     // One row (1-based) of Capture(), or "" past the last row.
     std::string Row(int row) const;
 
-    // Polls the pane until the text appears anywhere in it; false after the timeout.
+    // Polls the pane until the text appears anywhere in it; false after the timeout. These waits for the
+    // pane give up soon after the program has ended: what it shows then no longer changes.
     bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = DefaultTimeout) const;
     // Polls until the row (1-based, trailing blanks removed) is exactly the text.
     bool WaitForRow(int row, std::string_view text, std::chrono::milliseconds timeout = DefaultTimeout) const;
@@ -159,7 +160,12 @@ class TmuxSession {
     const std::string& Target() const { return target_; }
 
    private:
+    // How long the pane may still change after the program has ended: tmux draws what it last wrote.
+    static constexpr std::chrono::milliseconds ExitGrace{1000};
+
     std::string ReadState(std::string_view name) const;
+    // Eventually(condition, timeout), but false once the program has ended and the grace is over.
+    bool WhileRunning(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const;
     // The environment entry every process of the session carries.
     std::string SessionEntry() const;
     // Waits for the key wait, then sends one key with the send-keys arguments given.

@@ -622,7 +622,7 @@ TEST_F(JobTerminalTest, AMenuThatCannotBeStartedForLackOfProcessesIsReportedWith
         " && export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 && ulimit -u 1 && exec " +
         asUser + Quoted(bin / "cartgo") + " < /dev/null > " + Quoted(dir / "out") + " 2> " +
         Quoted(dir / "err");
-    const int status = std::system(("bash -c \"" + command + "\"").c_str());
+    const int status = std::system((WithinCommandLimit() + "bash -c \"" + command + "\"").c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 125) << dir.Read("err");
     EXPECT_NE(dir.Read("err").find("could not be started: Resource temporarily unavailable"),
@@ -718,7 +718,8 @@ struct Answer {
 };
 
 Answer RunAlone(const fs::path& program, const std::vector<std::string>& words, const TempDir& dir) {
-    std::string command = "'";  // appended: g++ 12 -O2 misreads "'" + a temporary as an overlapping copy
+    std::string command = WithinCommandLimit();
+    command += "'";  // appended: g++ 12 -O2 misreads "'" + a temporary as an overlapping copy
     command += program.string();
     command += '\'';
     for (const std::string& word : words)
