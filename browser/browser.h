@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/pc_keyboard.h"
 #include "common/text.h"
 #include "screen/main_screen.h"
 

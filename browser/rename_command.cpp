@@ -68,6 +68,6 @@ void RenameCommand(BrowserState& state) {
     entry.Filename = newName;
     HelpBar(state.HelpSet);
     // Only file-name and title order survive a rename: a list by software house comes back by title.
-    SortCatalogue(SortOrder == 'F' ? 'F' : 'T');
+    SortCatalogue(SortOrder == SortKey::Filename ? SortKey::Filename : SortKey::GameTitle);
     state.RedrawPending = true;
 }

@@ -6,19 +6,19 @@
 void SortCommand(BrowserState& state) {
     // The message waits for the redraw, which shows the new order with it.
     switch (SortOrder) {
-        case 'F':
-            SortCatalogue('T');
+        case SortKey::Filename:
+            SortCatalogue(SortKey::GameTitle);
             StatusText[0] = "Sorted on Title";
             break;
-        case 'T':
-            SortCatalogue('C');
+        case SortKey::GameTitle:
+            SortCatalogue(SortKey::SoftwareHouse);
             StatusText[0] = "Sorted on SoftwareHouse";
             break;
-        case 'C':
-            SortCatalogue('F');
+        case SortKey::SoftwareHouse:
+            SortCatalogue(SortKey::Filename);
             StatusText[0] = "Sorted on Filename";
             break;
-        case 'N':
+        case SortKey::Nothing:
             StatusText[0] = "Pretty useless with just one item, ain't it?!!";
             break;
         default:

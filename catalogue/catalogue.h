@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "screen/boxes.h"
 
 constexpr std::size_t CatalogueCapacity = 300;
-constexpr std::size_t StatusTextLength = 71;
 
 // A Color cartridge's name ("TETRISDX.GBC") takes one character more than an 8.3 name ending in ".GB".
 constexpr std::size_t FilenameCapacity = 12;
@@ -23,9 +23,18 @@ struct CartridgeEntry {
 
 extern std::array<CartridgeEntry, CatalogueCapacity> Catalogue;
 extern int EntryCount;
-// 'F' file name, 'T' title, 'C' software house, 'N' nothing to sort; no letter before the first sort.
-extern char SortOrder;
-extern std::array<Text<StatusTextLength>, 2> StatusText;  // lines 1 and 2 are StatusText[0] and [1]
+// The field the catalogue is sorted on, kept as the order's letter; Nothing when there is nothing to sort,
+// Unsorted before the first sort.
+enum class SortKey : char {
+    Unsorted = '\0',
+    Filename = 'F',
+    GameTitle = 'T',
+    SoftwareHouse = 'C',
+    Nothing = 'N'
+};
+extern SortKey SortOrder;
+extern std::array<Text<MessageLimit>, MessageLineCount>
+    StatusText;  // lines 1 and 2 are StatusText[0] and [1]
 
 // What a cartridge header says of itself, for a listing of the catalogue: whether its checksum (over
 // bytes 0x134-0x14C, in byte 0x14D) and its boot logo (bytes 0x104-0x133) are the ones a console accepts,
@@ -63,7 +72,7 @@ constexpr bool IsColorFlag(std::uint8_t byte) {
 // Whether a DOS name is that of a Color cartridge: its extension is ".GBC".
 bool IsColorCartridgeName(std::string_view filename);
 
-// The field an order letter sorts on ('F', 'T', 'C'); empty for any other letter.
-std::string_view SortField(const CartridgeEntry& entry, char keyLetter);
-void SortCatalogue(char keyLetter);
+// The field the key sorts on; empty for Nothing and Unsorted.
+std::string_view SortField(const CartridgeEntry& entry, SortKey key);
+void SortCatalogue(SortKey key);
 void SwapEntries(int first, int second);

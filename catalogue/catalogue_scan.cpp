@@ -8,8 +8,8 @@
 
 std::array<CartridgeEntry, CatalogueCapacity> Catalogue;
 int EntryCount = 0;
-char SortOrder = '\0';
-std::array<Text<StatusTextLength>, 2> StatusText;
+SortKey SortOrder = SortKey::Unsorted;
+std::array<Text<MessageLimit>, MessageLineCount> StatusText;
 std::array<ListedFile, CatalogueCapacity> ListedFiles;
 
 namespace {

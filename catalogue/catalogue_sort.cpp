@@ -3,13 +3,13 @@
 
 #include <string_view>
 
-std::string_view SortField(const CartridgeEntry& entry, char keyLetter) {
-    switch (keyLetter) {
-        case 'F':
+std::string_view SortField(const CartridgeEntry& entry, SortKey key) {
+    switch (key) {
+        case SortKey::Filename:
             return entry.Filename.View();
-        case 'T':
+        case SortKey::GameTitle:
             return entry.GameTitle.View();
-        case 'C':
+        case SortKey::SoftwareHouse:
             return entry.SoftwareHouse.View();
         default:
             return {};
@@ -26,18 +26,18 @@ void SwapEntries(int first, int second) {
 
 // Neighbours change places only when the first is strictly greater, so equal keys keep the order of the
 // sort before: sorting on software house after title leaves each house's entries in title order.
-void SortCatalogue(char keyLetter) {
+void SortCatalogue(SortKey key) {
     if (EntryCount <= 1) {
-        SortOrder = 'N';
+        SortOrder = SortKey::Nothing;
         return;
     }
     int i = 0;
     do {
         const int j = i + 1;
-        SortOrder = keyLetter;
-        // Another letter gives every entry an empty field: they all tie, and nothing moves.
-        const std::string_view left = SortField(Catalogue[static_cast<std::size_t>(i)], keyLetter);
-        const std::string_view right = SortField(Catalogue[static_cast<std::size_t>(j)], keyLetter);
+        SortOrder = key;
+        // Nothing and Unsorted give every entry an empty field: they all tie, and nothing moves.
+        const std::string_view left = SortField(Catalogue[static_cast<std::size_t>(i)], key);
+        const std::string_view right = SortField(Catalogue[static_cast<std::size_t>(j)], key);
         if (CompareTexts(left, right) > 0) {
             SwapEntries(i, j);
             if (i > 0) --i;

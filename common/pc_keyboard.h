@@ -3,9 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-
-#include "common/text.h"
 
 // ---- Character bytes: a key that has one arrives as it --------------------------------------------------
 
@@ -46,6 +45,9 @@ constexpr std::uint8_t AltLetter(char letter) {
 }
 
 // ---- Key codes: how the program reads a key (ReadKeyCode) ----------------------------------------------
+
+// One byte per keystroke: ordinary keys with a-z folded to A-Z, extended keys as scan code + 128.
+using KeyCode = std::uint8_t;
 
 // Codes from here on are extended keys: their scan code + 128.
 constexpr int ExtendedKeyOffset = 128;

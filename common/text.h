@@ -6,9 +6,6 @@
 #include <cstdint>
 #include <string_view>
 
-// One byte per keystroke: ordinary keys with a-z folded to A-Z, extended keys as scan code + 128.
-using KeyCode = std::uint8_t;
-
 // Longest text any field or global holds.
 constexpr std::size_t TextLimit = 255;
 

@@ -33,7 +33,7 @@ namespace {
     SetForeground(LightGrey);
     // A scan that finds no entry at all shows the message of an empty current directory.
     if (!ScanCatalogue()) FatalError(FatalCurrentDirEmpty);
-    SortCatalogue('F');
+    SortCatalogue(SortKey::Filename);
     // The launch batch file of the last game stays in the folder, so the bar can start where it was.
     const int startEntry = ParamFlag("Resume") ? LastLaunchedEntry() : NoLaunchedEntry;
 

@@ -30,7 +30,7 @@ constexpr char HelpSeparator = '|';
 
 constexpr int MessageFirstRow = MessageBox.Top;  // line n is row MessageFirstRow + n
 constexpr int MessageBlankColumn = 6;
-constexpr int MessageBlankWidth = 71;
+constexpr int MessageBlankWidth = static_cast<int>(MessageLimit);  // as wide as the longest message
 // The text sits two columns left of the blanked columns' centre, so a text of 70 or 71 characters
 // starts on the message box's left frame.
 constexpr int MessageCentreBase = 4;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "common/pc_keyboard.h"
 #include "host/console_host.h"
 
 // A key as the program's KeyCode: codes below 128 are characters, the others extended keys.

@@ -28,24 +28,6 @@ int PairNumber(int foreground, int background) {
     return 1 + background * PcBackgrounds + (foreground & ColourBits);
 }
 
-// The monochrome adapter's own meanings, kept for every byte: the light grey background is reverse video
-// (whatever the foreground, so the bar stays reverse in yellow), a bright foreground is bold, a blue one
-// underlined; every other background shows as black. So the bar (yellow on light grey) stands out from
-// the list rows (white on blue, bold), a help bar's keys (blue, underlined) from their words, the input
-// field (black on light grey) from the message box around it (black on cyan, plain) and from the list.
-// Dark grey is the shadow's colour: no brighter than the plain cells around it.
-MonochromeLook MonochromeLookOf(std::uint8_t attribute) {
-    constexpr std::uint8_t ReverseBackground = 7;
-    constexpr std::uint8_t UnderlinedColour = 1;
-    const std::uint8_t foreground = attribute & ForegroundBits;
-    const std::uint8_t background = (attribute >> BackgroundShift) & ColourBits;
-    MonochromeLook look;
-    look.Reverse = background == ReverseBackground;
-    look.Bold = (foreground & BrightBit) != 0 && (foreground & ColourBits) != PcBlack;
-    look.Underline = (foreground & ColourBits) == UnderlinedColour;
-    return look;
-}
-
 void SetUpColours() {
     Terminal.Colours = ColourMode::Monochrome;
     // Eight colours need a pair for each foreground colour on each background; a terminal with far fewer

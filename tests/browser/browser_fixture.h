@@ -41,7 +41,7 @@ struct Entry {
 };
 
 // The catalogue as the scan and the first sort would leave it, with the main screen drawn around it.
-inline void SetUpCatalogue(const std::vector<Entry>& entries, char sortOrder) {
+inline void SetUpCatalogue(const std::vector<Entry>& entries, SortKey sortOrder) {
     for (auto& slot : Catalogue)
         slot = CartridgeEntry{};
     for (std::size_t i = 0; i < entries.size(); ++i) {

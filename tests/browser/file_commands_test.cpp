@@ -58,7 +58,7 @@ class FileCommand : public testing::Test {
     void SetUp() override {
         for (const Entry& entry : Cartridges)
             dir_.Write(entry.Filename, ContentOf(entry.Filename));
-        SetUpCatalogue(Cartridges, 'F');
+        SetUpCatalogue(Cartridges, SortKey::Filename);
     }
 
     // Puts the cartridges into roms/ as well and points RomDir there, in DOS form.
@@ -102,7 +102,7 @@ TEST_F(FileCommand, DeleteAnsweredNoKeepsTheFile) {
     for (const KeptCase& test : KeptCases) {
         SCOPED_TRACE(test.Name);
         for (bool fileKeys : {false, true}) {
-            SetUpCatalogue(Cartridges, 'F');
+            SetUpCatalogue(Cartridges, SortKey::Filename);
             StatusText[1] = "second line";
             const std::vector<RawKey> tab = fileKeys ? Keys({KeyTab}) : std::vector<RawKey>{};
             const BrowserRun run = RunKeys(tab + Keys({KeyDown, KeyCtrlD}) + test.Answer + Keys({KeyEsc}));
@@ -148,7 +148,7 @@ TEST_F(FileCommand, CtrlPgUpStartsTheDeleteQuestion) {
     EXPECT_EQ(ShownMessage(MessageRow1), "This will permanently lose the file 'ALPHA.GB' in binary space!");
     EXPECT_EQ(ShownHelpBar(), HelpSet3);
 
-    SetUpCatalogue(Cartridges, 'F');
+    SetUpCatalogue(Cartridges, SortKey::Filename);
     RunKeys(std::vector<RawKey>{CtrlPgUp} + Typed("Y") + Keys({KeyEnter, KeyEsc}));
     EXPECT_FALSE(dir_.Exists("ALPHA.GB"));
 }
@@ -161,7 +161,7 @@ TEST_F(FileCommand, DeleteActsInRomDir) {
     EXPECT_EQ(dir_.Read("TETRIS.GB"), ContentOf("TETRIS.GB"));
 
     // The read-only test reads the file in RomDir too.
-    SetUpCatalogue(Cartridges, 'F');
+    SetUpCatalogue(Cartridges, SortKey::Filename);
     UseRomDir();
     MakeReadOnly(roms / "ZELDA.GB");
     RunKeys(Keys({KeyEnd, KeyCtrlD, KeyEsc}));
@@ -176,7 +176,7 @@ TEST_F(FileCommand, FailedFileOperationEndsTheRunWithItsErrorAndNoChange) {
     EXPECT_FALSE(Catalogue[1].Deleted);
     EXPECT_EQ(Catalogue[1].GameTitle, "Tetris");
 
-    SetUpCatalogue(Cartridges, 'F');
+    SetUpCatalogue(Cartridges, SortKey::Filename);
     const BrowserRun renamed = RunKeys(Keys({KeyDown, KeyCtrlR}) + Typed("new") + Keys({KeyEnter, KeyEsc}));
     EXPECT_EQ(renamed.ExitCode, DosFileNotFound);
     EXPECT_EQ(Catalogue[1].Filename, "TETRIS.GB");
@@ -204,7 +204,7 @@ TEST_F(FileCommand, RenameAbortedLeavesFileAndEntry) {
     const std::vector<std::vector<RawKey>> answers = {Keys({KeyEsc}), Keys({KeyEnter}),
                                                       Typed("abc") + Keys({KeyEsc})};
     for (const auto& answer : answers) {
-        SetUpCatalogue(Cartridges, 'F');
+        SetUpCatalogue(Cartridges, SortKey::Filename);
         const BrowserRun run = RunKeys(Keys({KeyTab, KeyDown, KeyCtrlR}) + answer + Keys({KeyEsc}));
         ASSERT_FALSE(run.ExitCode.has_value());
         EXPECT_EQ(ShownMessage(MessageRow1), "Rename Aborted");
@@ -238,13 +238,14 @@ TEST_F(FileCommand, RenamedEntryMovesWhileTheBarStays) {
     EXPECT_EQ(LastBrowserState().BarRow, 6);
     EXPECT_EQ(ShownFilename(6), "TETRIS.GB");
     EXPECT_EQ(ScreenAttribute(11, 6), BarAttribute);
-    EXPECT_EQ(SortOrder, 'F');
+    EXPECT_EQ(SortOrder, SortKey::Filename);
 }
 
 TEST_F(FileCommand, RenameInAListBySoftwareHouseSortsByTitle) {
-    SetUpCatalogue({Cartridges[2], Cartridges[0], Cartridges[1]}, 'C');  // Capcom, Nintendo, Bandai
+    SetUpCatalogue({Cartridges[2], Cartridges[0], Cartridges[1]},
+                   SortKey::SoftwareHouse);  // Capcom, Nintendo, Bandai
     RunKeys(Keys({KeyCtrlR}) + Typed("zz") + Keys({KeyEnter, KeyEsc}));
-    EXPECT_EQ(SortOrder, 'T');
+    EXPECT_EQ(SortOrder, SortKey::GameTitle);
     EXPECT_EQ(Filenames(), (std::vector<std::string>{"ALPHA.GB", "TETRIS.GB", "ZZ.GB"}));
     RunKeys(Keys({KeyCtrlS, KeyEsc}));
     EXPECT_EQ(ShownMessage(MessageRow1), "Sorted on SoftwareHouse");
@@ -261,7 +262,7 @@ TEST_F(FileCommand, RenameOntoAnExistingNameEndsTheRunAndKeepsBothFiles) {
         SCOPED_TRACE(existing);
         fs::remove(dir_ / "ZELDA.GB");
         dir_.Write(existing, "the other cartridge");
-        SetUpCatalogue(Cartridges, 'F');
+        SetUpCatalogue(Cartridges, SortKey::Filename);
         const BrowserRun run = RunKeys(Keys({KeyDown, KeyCtrlR}) + Typed("zelda") + Keys({KeyEnter, KeyEsc}));
         EXPECT_EQ(run.ExitCode, 5);
         EXPECT_EQ(FilesIn(dir_.Path()), (std::set<std::string>{"ALPHA.GB", "TETRIS.GB", existing}));

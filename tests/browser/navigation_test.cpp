@@ -116,7 +116,7 @@ class Navigation : public testing::TestWithParam<NavigationCase> {};
 TEST_P(Navigation, MovesTheBarAndTheList) {
     const NavigationCase& test = GetParam();
     const std::vector<Entry> entries = NavigationEntries(test.Entries);
-    SetUpCatalogue(entries, test.Entries == 1 ? 'N' : 'F');
+    SetUpCatalogue(entries, test.Entries == 1 ? SortKey::Nothing : SortKey::Filename);
     const BrowserRun run = RunKeys(test.Keys + Keys({KeyEsc}));
     ASSERT_FALSE(run.ExitCode.has_value()) << "the script ran out";
     const BrowserState& state = LastBrowserState();
@@ -152,12 +152,12 @@ TEST(Browser, AStartEntryWithAFullPageFromItIsShownAsTypeToFindShowsTheEntryItFo
     for (int start = 1; start <= lastFullPageStart; ++start) {
         for (std::size_t keys = 0; keys < after.size(); ++keys) {
             SCOPED_TRACE("entry " + std::to_string(start) + ", keys " + std::to_string(keys));
-            SetUpCatalogue(entries, 'F');
+            SetUpCatalogue(entries, SortKey::Filename);
             ASSERT_FALSE(RunKeys(Typed(std::string(1, firsts[static_cast<std::size_t>(start)])) +
                                  after[keys] + Keys({KeyEsc}))
                              .ExitCode.has_value());
             const BrowserState found = LastBrowserState();
-            SetUpCatalogue(entries, 'F');
+            SetUpCatalogue(entries, SortKey::Filename);
             ASSERT_FALSE(RunKeysFrom(start, after[keys] + Keys({KeyEsc})).ExitCode.has_value());
             const BrowserState& started = LastBrowserState();
             EXPECT_EQ(started.TopEntry, found.TopEntry);
@@ -192,7 +192,7 @@ TEST(Browser, AStartOnTheFirstEntryOrOnNoneIsTheUsualStart) {
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::vector<Entry> entries = NumberedEntries(c.Entries);
-        SetUpCatalogue(entries, c.Entries == 1 ? 'N' : 'F');
+        SetUpCatalogue(entries, c.Entries == 1 ? SortKey::Nothing : SortKey::Filename);
         StatusText[0] = "n cartridge-files read.";
         ASSERT_FALSE(RunKeysFrom(c.StartEntry, c.Keys + Keys({KeyEsc})).ExitCode.has_value());
         EXPECT_EQ(LastBrowserState().TopEntry, c.TopEntry);
@@ -226,7 +226,7 @@ TEST(Browser, AStartEntryNearTheEndShowsTheFullLastPage) {
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::vector<Entry> entries = NumberedEntries(c.Entries);
-        SetUpCatalogue(entries, 'F');
+        SetUpCatalogue(entries, SortKey::Filename);
         StatusText[0] = "n cartridge-files read.";
         ASSERT_FALSE(RunKeysFrom(c.StartEntry, c.Keys + Keys({KeyEsc})).ExitCode.has_value());
         EXPECT_EQ(LastBrowserState().TopEntry, c.TopEntry);
@@ -237,7 +237,7 @@ TEST(Browser, AStartEntryNearTheEndShowsTheFullLastPage) {
 }
 
 TEST(Browser, RowShowsThreeFieldsAndKeepsTheSeparators) {
-    SetUpCatalogue({{"TETRIS.GB", "Tetris", "Nintendo"}, {"ZELDA.GB", "Zelda", "Capcom"}}, 'F');
+    SetUpCatalogue({{"TETRIS.GB", "Tetris", "Nintendo"}, {"ZELDA.GB", "Zelda", "Capcom"}}, SortKey::Filename);
     RunKeys(Keys({KeyEsc}));
     EXPECT_EQ(ShownFilename(6), "TETRIS.GB");
     EXPECT_EQ(ShownTitle(6), "Tetris");
@@ -255,7 +255,8 @@ TEST(Browser, RowShowsThreeFieldsAndKeepsTheSeparators) {
 
 TEST(Browser, ShorterValueWipesTheLongerOneDrawnBefore) {
     // A title keeps its padding bytes and control bytes as glyphs, and a short name leaves no tail.
-    SetUpCatalogue({{"ABCDEFGH.GB", std::string("Tetris\0\0\0\0\0\0\0\0\0\0", 16)}, {"B.GB", "Bo"}}, 'F');
+    SetUpCatalogue({{"ABCDEFGH.GB", std::string("Tetris\0\0\0\0\0\0\0\0\0\0", 16)}, {"B.GB", "Bo"}},
+                   SortKey::Filename);
     RunKeys(Keys({KeyDown, KeyEsc}));
     EXPECT_EQ(ShownFilename(7), "B.GB");
     EXPECT_EQ(ScreenRowBytes(6).substr(layout::GameTitleColumn - 1, layout::GameTitleWidth),
@@ -272,7 +273,7 @@ TEST(Browser, TwentyFiveEntriesSortedByTitleFindM) {
             i < 19 ? std::string(1, static_cast<char>('A' + i / 2)) + "Game" : "mGame" + std::to_string(i);
         entries.push_back(entry);
     }
-    SetUpCatalogue(entries, 'T');
+    SetUpCatalogue(entries, SortKey::GameTitle);
 
     RunKeys(Typed("M") + Keys({KeyEsc}));
     EXPECT_EQ(LastBrowserState().TopEntry, 19);
@@ -297,17 +298,19 @@ TEST(Browser, TypeToFindFollowsTheSortOrder) {
         {"_SPACE.GB", "Alpha", "Bandai"},
     };
     struct Case {
-        char Order;
+        SortKey Order;
         std::string Key;
         int Found;  // -1 when nothing is found
     };
     const std::vector<Case> cases = {
-        {'F', "1", 0}, {'F', "_", 3}, {'F', "A", 1},  {'F', "Z", -1}, {'T', "Z", 0},
-        {'T', "t", 2}, {'T', "T", 2}, {'T', "A", 3},  {'T', "-", -1}, {'C', "U", 2},
-        {'C', "C", 1}, {'C', "b", 3}, {'N', "A", -1},
+        {SortKey::Filename, "1", 0},      {SortKey::Filename, "_", 3},      {SortKey::Filename, "A", 1},
+        {SortKey::Filename, "Z", -1},     {SortKey::GameTitle, "Z", 0},     {SortKey::GameTitle, "t", 2},
+        {SortKey::GameTitle, "T", 2},     {SortKey::GameTitle, "A", 3},     {SortKey::GameTitle, "-", -1},
+        {SortKey::SoftwareHouse, "U", 2}, {SortKey::SoftwareHouse, "C", 1}, {SortKey::SoftwareHouse, "b", 3},
+        {SortKey::Nothing, "A", -1},
     };
     for (const Case& test : cases) {
-        SCOPED_TRACE(std::string("order ") + test.Order + " key " + test.Key);
+        SCOPED_TRACE(std::string("order ") + static_cast<char>(test.Order) + " key " + test.Key);
         SetUpCatalogue(entries, test.Order);
         RunKeys(Keys({KeyDown}) + Typed(test.Key) + Keys({KeyEsc}));
         const BrowserState& state = LastBrowserState();
@@ -319,7 +322,7 @@ TEST(Browser, TypeToFindFollowsTheSortOrder) {
 }
 
 TEST(Browser, EnterChoosesTheEntryUnderTheBar) {
-    SetUpCatalogue(NumberedEntries(30), 'F');
+    SetUpCatalogue(NumberedEntries(30), SortKey::Filename);
     const CatalogueFiles files;
     const BrowserRun run = RunKeys(Keys({KeyPgDn, KeyDown, KeyDown, KeyEnter}));
     ASSERT_FALSE(run.ExitCode.has_value());
@@ -332,7 +335,7 @@ TEST(Browser, EnterOnADeletedEntryDoesNothing) {
     std::vector<Entry> entries = NumberedEntries(3);
     entries[1].Deleted = true;
     entries[1].GameTitle = "  -{ Deleted }- ";
-    SetUpCatalogue(entries, 'F');
+    SetUpCatalogue(entries, SortKey::Filename);
     const CatalogueFiles files;
     StatusText[0] = "3 cartridge-files read.";
     const BrowserRun run = RunKeys(Keys({KeyDown, KeyEnter, KeyEsc}));
@@ -347,20 +350,20 @@ TEST(Browser, EnterOnADeletedEntryDoesNothing) {
 
 TEST(Browser, EscF10AndAltXLeave) {
     for (KeyCode key : {KeyEsc, KeyF10, KeyAltX}) {
-        SetUpCatalogue(NumberedEntries(3), 'F');
+        SetUpCatalogue(NumberedEntries(3), SortKey::Filename);
         const BrowserRun run = RunKeys(Keys({KeyDown, key}));
         ASSERT_FALSE(run.ExitCode.has_value()) << int(key);
         EXPECT_TRUE(Aborted) << int(key);
         EXPECT_EQ(KeysLeft(), 0u);
     }
     // Alt+X as the terminal sends it: Esc then x is one key, not Esc.
-    SetUpCatalogue(NumberedEntries(3), 'F');
+    SetUpCatalogue(NumberedEntries(3), SortKey::Filename);
     EXPECT_FALSE(RunKeys({RawKey{0, 45}}).ExitCode.has_value());
     EXPECT_TRUE(Aborted);
 }
 
 TEST(Browser, CountMessageStaysUntilTheFirstRedraw) {
-    SetUpCatalogue(NumberedEntries(5), 'F');
+    SetUpCatalogue(NumberedEntries(5), SortKey::Filename);
     StatusText[0] = "5 cartridge-files read.";
     RunKeys(Meaningless + Typed("Q") + Keys({KeyEsc}));
     EXPECT_EQ(ShownMessage(MessageRow1), "5 cartridge-files read.");
@@ -368,13 +371,13 @@ TEST(Browser, CountMessageStaysUntilTheFirstRedraw) {
     EXPECT_EQ(ScreenRowBytes(MessageRow1).substr(27, 23), "5 cartridge-files read.");
     EXPECT_TRUE(StatusText[0].Empty());
 
-    SetUpCatalogue(NumberedEntries(5), 'F');
+    SetUpCatalogue(NumberedEntries(5), SortKey::Filename);
     StatusText[0] = "Non-Critical Error: The number of cartridge-files exceeded the maximum";
     StatusText[1] = "possible. The first 300 are shown!";
     RunKeys(Keys({KeyEsc}));
     EXPECT_EQ(ShownMessage(MessageRow2), "possible. The first 300 are shown!");
 
-    SetUpCatalogue(NumberedEntries(5), 'F');
+    SetUpCatalogue(NumberedEntries(5), SortKey::Filename);
     StatusText[0] = "Non-Critical Error: The number of cartridge-files exceeded the maximum";
     StatusText[1] = "possible. The first 300 are shown!";
     RunKeys(Keys({KeyDown, KeyEsc}));
@@ -385,7 +388,7 @@ TEST(Browser, CountMessageStaysUntilTheFirstRedraw) {
 }
 
 TEST(Browser, TabSwitchesTheHelpBar) {
-    SetUpCatalogue(NumberedEntries(5), 'F');
+    SetUpCatalogue(NumberedEntries(5), SortKey::Filename);
     EXPECT_EQ(ShownHelpBar(), HelpSet1);
     RunKeys(Keys({KeyTab, KeyEsc}));
     EXPECT_EQ(ShownHelpBar(), HelpSet2);
@@ -396,7 +399,7 @@ TEST(Browser, TabSwitchesTheHelpBar) {
 }
 
 TEST(Browser, ThreeHundredEntriesReachTheEnd) {
-    SetUpCatalogue(NumberedEntries(300), 'F');
+    SetUpCatalogue(NumberedEntries(300), SortKey::Filename);
     const CatalogueFiles files;
     RunKeys(Keys({KeyEnd, KeyUp, KeyPgUp, KeyPgUp, KeyEsc}));
     EXPECT_EQ(LastBrowserState().TopEntry, 264);

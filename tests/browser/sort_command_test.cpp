@@ -34,16 +34,18 @@ std::vector<std::string> ShownFilenames() {
 }
 
 TEST(SortCommand, ThreeSortsCycleBackToFileNameOrder) {
-    SetUpCatalogue(Cartridges, 'F');
+    SetUpCatalogue(Cartridges, SortKey::Filename);
     struct Step {
-        char Order;
+        SortKey Order;
         std::string Message;
         std::vector<std::string> Names;
     };
     const std::vector<Step> steps = {
-        {'T', "Sorted on Title", {"BOXING.GB", "MARIO.GB", "TETRIS.GB", "ALLEY.GB"}},
-        {'C', "Sorted on SoftwareHouse", {"MARIO.GB", "TETRIS.GB", "BOXING.GB", "ALLEY.GB"}},
-        {'F', "Sorted on Filename", {"ALLEY.GB", "BOXING.GB", "MARIO.GB", "TETRIS.GB"}},
+        {SortKey::GameTitle, "Sorted on Title", {"BOXING.GB", "MARIO.GB", "TETRIS.GB", "ALLEY.GB"}},
+        {SortKey::SoftwareHouse,
+         "Sorted on SoftwareHouse",
+         {"MARIO.GB", "TETRIS.GB", "BOXING.GB", "ALLEY.GB"}},
+        {SortKey::Filename, "Sorted on Filename", {"ALLEY.GB", "BOXING.GB", "MARIO.GB", "TETRIS.GB"}},
     };
     // The catalogue and its order outlive a call of the browser, so one call per Ctrl+S shows each step.
     for (const Step& step : steps) {
@@ -59,17 +61,17 @@ TEST(SortCommand, ThreeSortsCycleBackToFileNameOrder) {
 }
 
 TEST(SortCommand, ThreeSortsInOneVisit) {
-    SetUpCatalogue(Cartridges, 'F');
+    SetUpCatalogue(Cartridges, SortKey::Filename);
     RunKeys(Keys({KeyCtrlS, KeyCtrlS, KeyCtrlS, KeyEsc}));
-    EXPECT_EQ(SortOrder, 'F');
+    EXPECT_EQ(SortOrder, SortKey::Filename);
     EXPECT_EQ(ShownMessage(MessageRow1), "Sorted on Filename");
     EXPECT_EQ(ShownFilenames(), (std::vector<std::string>{"ALLEY.GB", "BOXING.GB", "MARIO.GB", "TETRIS.GB"}));
 }
 
 TEST(SortCommand, OneEntryIsNotWorthSorting) {
-    SetUpCatalogue({{"TETRIS.GB", "Tetris", "Nintendo"}}, 'N');
+    SetUpCatalogue({{"TETRIS.GB", "Tetris", "Nintendo"}}, SortKey::Nothing);
     RunKeys(Keys({KeyCtrlS, KeyEsc}));
-    EXPECT_EQ(SortOrder, 'N');
+    EXPECT_EQ(SortOrder, SortKey::Nothing);
     EXPECT_EQ(ShownMessage(MessageRow1), "Pretty useless with just one item, ain't it?!!");
     EXPECT_EQ(ShownFilename(6), "TETRIS.GB");
     RunKeys(Keys({KeyCtrlS, KeyDown, KeyCtrlS, KeyEsc}));
@@ -80,7 +82,7 @@ TEST(SortCommand, DeletedEntriesComeFirstByTitle) {
     std::vector<Entry> entries = Cartridges;
     entries[3].GameTitle = "  -{ Deleted }- ";
     entries[3].Deleted = true;
-    SetUpCatalogue(entries, 'F');
+    SetUpCatalogue(entries, SortKey::Filename);
     RunKeys(Keys({KeyCtrlS, KeyEsc}));
     EXPECT_EQ(Filenames(), (std::vector<std::string>{"TETRIS.GB", "BOXING.GB", "MARIO.GB", "ALLEY.GB"}));
     EXPECT_TRUE(Catalogue[0].Deleted);
@@ -89,7 +91,7 @@ TEST(SortCommand, DeletedEntriesComeFirstByTitle) {
 }
 
 TEST(SortCommand, BarStaysOnItsRow) {
-    SetUpCatalogue(NumberedEntries(30), 'F');
+    SetUpCatalogue(NumberedEntries(30), SortKey::Filename);
     // Titles in reverse order of the file names, so the sort turns the list round.
     for (int i = 0; i < 30; ++i) {
         Catalogue[static_cast<std::size_t>(i)].GameTitle.Assign("Title" + std::to_string(99 - i));
@@ -108,16 +110,16 @@ TEST(SortCommand, BarStaysOnItsRow) {
 TEST(SortCommand, MessageReplacesARefusalAndGoesAtTheNextRedraw) {
     std::vector<Entry> entries = Cartridges;
     entries[0].Deleted = true;
-    SetUpCatalogue(entries, 'F');
+    SetUpCatalogue(entries, SortKey::Filename);
     RunKeys(Keys({KeyCtrlD, KeyEsc}));
     EXPECT_EQ(ShownMessage(MessageRow1),
               "Error: Can't Delete the file 'cause it allready has been deleted !");
 
-    SetUpCatalogue(entries, 'F');
+    SetUpCatalogue(entries, SortKey::Filename);
     RunKeys(Keys({KeyCtrlD, KeyCtrlS, KeyEsc}));
     EXPECT_EQ(ShownMessage(MessageRow1), "Sorted on Title");
 
-    SetUpCatalogue(Cartridges, 'F');
+    SetUpCatalogue(Cartridges, SortKey::Filename);
     RunKeys(Keys({KeyCtrlS, KeyDown, KeyEsc}));
     EXPECT_EQ(ShownMessage(MessageRow1), "");
 }

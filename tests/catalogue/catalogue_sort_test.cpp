@@ -38,67 +38,67 @@ std::vector<std::string> Filenames() {
 
 struct SortCase {
     std::string What;
-    char Key;
+    SortKey Key;
     std::vector<Entry> Before;
     std::vector<std::string> After;  // file names in their new order
-    char Order;
+    SortKey Order;
 };
 
 const std::string PaddedTetris = "Tetris"s + std::string(10, '\0');
 
 TEST(SortTest, OrdersByUnsignedBytesWithoutFolding) {
     const std::vector<SortCase> cases = {
-        {"no entries", 'F', {}, {}, 'N'},
-        {"one entry, file name", 'F', {{"B.GB", "B", "X"}}, {"B.GB"}, 'N'},
-        {"one entry, title", 'T', {{"B.GB", "B", "X"}}, {"B.GB"}, 'N'},
-        {"one entry, house", 'C', {{"B.GB", "B", "X"}}, {"B.GB"}, 'N'},
+        {"no entries", SortKey::Filename, {}, {}, SortKey::Nothing},
+        {"one entry, file name", SortKey::Filename, {{"B.GB", "B", "X"}}, {"B.GB"}, SortKey::Nothing},
+        {"one entry, title", SortKey::GameTitle, {{"B.GB", "B", "X"}}, {"B.GB"}, SortKey::Nothing},
+        {"one entry, house", SortKey::SoftwareHouse, {{"B.GB", "B", "X"}}, {"B.GB"}, SortKey::Nothing},
         {"full stop before digit",
-         'F',
+         SortKey::Filename,
          {{"TETRIS2.GB", "", ""}, {"TETRIS.GB", "", ""}},
          {"TETRIS.GB", "TETRIS2.GB"},
-         'F'},
+         SortKey::Filename},
         {"padding before blank",
-         'T',
+         SortKey::GameTitle,
          {{"T2.GB", "Tetris 2", ""}, {"T1.GB", PaddedTetris, ""}},
          {"T1.GB", "T2.GB"},
-         'T'},
+         SortKey::GameTitle},
         {"capitals before small letters, high bytes last",
-         'T',
+         SortKey::GameTitle,
          {{"HI.GB", "\x80gypt", ""}, {"SMALL.GB", "alleyway", ""}, {"CAP.GB", "Zelda", ""}},
          {"CAP.GB", "SMALL.GB", "HI.GB"},
-         'T'},
+         SortKey::GameTitle},
         {"a prefix is the smaller",
-         'T',
+         SortKey::GameTitle,
          {{"LONG.GB", "Tetris", ""}, {"SHORT.GB", "Tet", ""}},
          {"SHORT.GB", "LONG.GB"},
-         'T'},
+         SortKey::GameTitle},
         {"unknown first, ASCII? before Absolute?",
-         'C',
+         SortKey::SoftwareHouse,
          {{"N.GB", "", "Nintendo"},
           {"A.GB", "", "Absolute?"},
           {"U.GB", "", "-= Unknown =-"},
           {"S.GB", "", "ASCII?"}},
          {"U.GB", "S.GB", "A.GB", "N.GB"},
-         'C'},
+         SortKey::SoftwareHouse},
         {"reversed",
-         'F',
+         SortKey::Filename,
          {{"E.GB", "", ""}, {"D.GB", "", ""}, {"C.GB", "", ""}, {"B.GB", "", ""}, {"A.GB", "", ""}},
          {"A.GB", "B.GB", "C.GB", "D.GB", "E.GB"},
-         'F'},
+         SortKey::Filename},
         {"already sorted",
-         'F',
+         SortKey::Filename,
          {{"A.GB", "", ""}, {"B.GB", "", ""}, {"C.GB", "", ""}},
          {"A.GB", "B.GB", "C.GB"},
-         'F'},
+         SortKey::Filename},
         {"equal keys keep their order",
-         'C',
+         SortKey::SoftwareHouse,
          {{"Z.GB", "", "Konami"}, {"Y.GB", "", "Capcom"}, {"X.GB", "", "Konami"}, {"W.GB", "", "Capcom"}},
          {"Y.GB", "W.GB", "Z.GB", "X.GB"},
-         'C'},
+         SortKey::SoftwareHouse},
     };
     for (const SortCase& c : cases) {
         SCOPED_TRACE(c.What);
-        SortOrder = '\0';
+        SortOrder = SortKey::Unsorted;
         Load(c.Before);
         SortCatalogue(c.Key);
         EXPECT_EQ(Filenames(), c.After);
@@ -111,7 +111,7 @@ TEST(SortTest, WholeEntriesMoveTogetherWithTheirDeletedMark) {
     Load({{"ZELDA.GB", "Zelda", "Nintendo", true},
           {"MEGAMAN.GB", "Megaman", "Capcom", false},
           {"ALLEY.GB", "Alleyway", "-= Unknown =-", true}});
-    SortCatalogue('F');
+    SortCatalogue(SortKey::Filename);
     ASSERT_EQ(Filenames(), (std::vector<std::string>{"ALLEY.GB", "MEGAMAN.GB", "ZELDA.GB"}));
     EXPECT_EQ(Catalogue[0].GameTitle, "Alleyway");
     EXPECT_EQ(Catalogue[0].SoftwareHouse, "-= Unknown =-");
@@ -131,10 +131,10 @@ TEST(SortTest, HouseSortAfterTitleSortLeavesEachHouseInTitleOrder) {
           {"D.GB", "Tetris", "Nintendo"},
           {"E.GB", "Blades", "Konami"},
           {"F.GB", "Megaman", "Capcom"}});
-    SortCatalogue('T');
-    SortCatalogue('C');
+    SortCatalogue(SortKey::GameTitle);
+    SortCatalogue(SortKey::SoftwareHouse);
     EXPECT_EQ(Filenames(), (std::vector<std::string>{"F.GB", "E.GB", "B.GB", "C.GB", "D.GB", "A.GB"}));
-    EXPECT_EQ(SortOrder, 'C');
+    EXPECT_EQ(SortOrder, SortKey::SoftwareHouse);
 }
 
 TEST(SortTest, SwapEntriesExchangesAllFourFields) {

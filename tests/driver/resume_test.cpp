@@ -87,7 +87,10 @@ TEST_F(Resume, TheBarStartsOnTheLastLaunchedCartridgeAndEnterLaunchesItAgain) {
     EXPECT_EQ(LastBrowserState().BarRow, 16);
     EXPECT_FALSE(LastBrowserState().AtFirstEntry);
     EXPECT_FALSE(LastBrowserState().AtLastEntry);
-    // The count message is there as always.
+    // The count message is there as always. A run that never came to wait for a key drew no screen to
+    // look at.
+    ASSERT_EQ(FirstScreen.size(), static_cast<std::size_t>(ScreenRows))
+        << "the browser never waited for a key";
     EXPECT_NE(FirstScreen[20].find("14 cartridge-files read."), std::string::npos) << FirstScreen[20];
     EXPECT_NE(FirstScreen[5].find("C.GB"), std::string::npos) << FirstScreen[5];
     EXPECT_NE(FirstScreen[15].find("M.GB"), std::string::npos) << FirstScreen[15];

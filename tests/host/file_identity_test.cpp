@@ -53,7 +53,10 @@ TEST_F(FileIdentity, AFileOrDirectoryThatTakesAFreedInodeNumberIsNotTheFileShown
         ASSERT_EQ(Search("*.GB", OrdinaryFiles), (std::vector<std::string>{"TETRIS.GB"}));
         ASSERT_EQ(ReadByDosName("TETRIS.GB", 9), "cartridge");  // the scan: the identity is fixed
         const ino_t before = InodeOf(dir / "tetris.gb");
-        WaitForTheNextClockTick();
+        // The newcomer is told apart by its birth time, which must then be later than the file's: the
+        // clock the kernel stamps files with may lag the one this process reads by a tick, so the next
+        // tick of ours is not enough (with every core busy the newcomer was born in the same tick).
+        WaitForFileTimesToPass(dir.Path());
         fs::remove(dir / "tetris.gb");
         c.Replace(dir / "tetris.gb");
         if (InodeOf(dir / "tetris.gb") != before) {

@@ -236,9 +236,9 @@ TEST(HeapUse, ScanOf300FilesAndItsSortsAllocateNothing) {
     StartCounting();
     try {
         scanned = ScanCatalogue();
-        SortCatalogue('F');
-        SortCatalogue('T');
-        SortCatalogue('C');
+        SortCatalogue(SortKey::Filename);
+        SortCatalogue(SortKey::GameTitle);
+        SortCatalogue(SortKey::SoftwareHouse);
     } catch (const EndOfRun&) {
         Heap.Counting = false;
         FAIL() << "the scan ended the run: " << LastReport().View();
@@ -254,7 +254,7 @@ TEST(HeapUse, TenThousandBrowserKeysAllocateNothing) {
     InDirectory inRoms(roms.Path());
     PrepareScan();
     ASSERT_TRUE(ScanCatalogue());
-    SortCatalogue('F');
+    SortCatalogue(SortKey::Filename);
     DrawMainScreen();
     ExpectBrowserAllocatesNothing(BrowserScript());
     EXPECT_TRUE(Aborted);
@@ -269,7 +269,7 @@ TEST(HeapUse, DeletionsAndRenamesAllocateNothing) {
     InDirectory inRoms(roms.Path());
     PrepareScan();
     ASSERT_TRUE(ScanCatalogue());
-    SortCatalogue('F');
+    SortCatalogue(SortKey::Filename);
     DrawMainScreen();
     std::vector<RawKey> keys;
     for (int round = 0; round < Rounds; ++round) {

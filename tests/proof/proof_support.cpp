@@ -118,9 +118,12 @@ PtyProgram::PtyProgram(const std::vector<std::string>& command, const std::files
     for (const std::string& word : command)
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    std::array<char*, 4> environment = {const_cast<char*>(termVariable.c_str()),
-                                        const_cast<char*>("LANG=C.UTF-8"),
-                                        const_cast<char*>(pathVariable.c_str()), nullptr};
+    // The test binary's mark too, by which what the program leaves running is found when the binary ends.
+    const char* mark = std::getenv(TestProcessVariable);
+    const std::string markVariable = std::string(TestProcessVariable) + "=" + (mark != nullptr ? mark : "");
+    std::array<char*, 5> environment = {
+        const_cast<char*>(termVariable.c_str()), const_cast<char*>("LANG=C.UTF-8"),
+        const_cast<char*>(pathVariable.c_str()), const_cast<char*>(markVariable.c_str()), nullptr};
     const std::string where = directory.string();
 
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
@@ -134,6 +137,8 @@ PtyProgram::PtyProgram(const std::vector<std::string>& command, const std::files
 
 PtyProgram::~PtyProgram() {
     if (!status_ && pid_ > 0) {
+        // The program leads a session of its own on the pseudo-terminal: its whole group goes.
+        kill(-pid_, SIGKILL);
         kill(pid_, SIGKILL);
         int ignored = 0;
         waitpid(pid_, &ignored, 0);

@@ -193,17 +193,21 @@ std::string CheckBrowser(const Soak& soak, Dialogue dialogue) {
 
     // The catalogue stands in the order SortOrder names (texts compare by unsigned bytes). A deletion
     // gives its entry a new title without sorting, so by title only the other entries are in order.
-    if ((EntryCount <= 1) != (SortOrder == 'N')) return "SortOrder " + std::string(1, SortOrder);
+    if ((EntryCount <= 1) != (SortOrder == SortKey::Nothing))
+        return "SortOrder " + std::string(1, static_cast<char>(SortOrder));
     const CartridgeEntry* previous = nullptr;
-    for (int i = 0; i < EntryCount && SortOrder != 'N'; ++i) {
+    for (int i = 0; i < EntryCount && SortOrder != SortKey::Nothing; ++i) {
         const CartridgeEntry& entry = Catalogue[static_cast<std::size_t>(i)];
-        if (SortOrder == 'T' && entry.Deleted) continue;
+        if (SortOrder == SortKey::GameTitle && entry.Deleted) continue;
         const bool ordered =
             previous == nullptr ||
-            (SortOrder == 'F'   ? previous->Filename.View() <= entry.Filename.View()
-             : SortOrder == 'T' ? previous->GameTitle.View() <= entry.GameTitle.View()
-                                : previous->SoftwareHouse.View() <= entry.SoftwareHouse.View());
-        if (!ordered) return "entry " + std::to_string(i) + " out of order " + std::string(1, SortOrder);
+            (SortOrder == SortKey::Filename ? previous->Filename.View() <= entry.Filename.View()
+             : SortOrder == SortKey::GameTitle
+                 ? previous->GameTitle.View() <= entry.GameTitle.View()
+                 : previous->SoftwareHouse.View() <= entry.SoftwareHouse.View());
+        if (!ordered)
+            return "entry " + std::to_string(i) + " out of order " +
+                   std::string(1, static_cast<char>(SortOrder));
         previous = &entry;
     }
 
@@ -381,7 +385,7 @@ TEST_P(BrowserSoak, InvariantsHoldAfterEveryRandomKey) {
 
     proof::PrepareScan();
     ASSERT_TRUE(ScanCatalogue());
-    SortCatalogue('F');
+    SortCatalogue(SortKey::Filename);
     ASSERT_EQ(EntryCount, count);
     ASSERT_EQ(Filenames(), FilesOnDisk());
     DrawMainScreen();

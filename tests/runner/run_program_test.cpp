@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -104,6 +107,54 @@ TEST_F(RunProgramTest, OnlyTheProgramAskedForSeesTheReportAndItsDescriptor) {
                         plain.Descriptors.end(), std::inserter(added, added.end()));
     EXPECT_EQ(added, std::set<std::string>{asked.Variable});
     EXPECT_EQ(fcntl(std::atoi(asked.Variable.c_str()), F_GETFD), -1) << "the runner kept the write end";
+}
+
+// The runner in a session of its own on a new pseudo-terminal, as cartgo runs in a terminal window, runs
+// the program once: whether the terminal's foreground is the runner's own group afterwards. The runner
+// is a child of the test, which must keep its own terminal and its signal handling.
+struct TerminalAfter {
+    bool Started = false;
+    bool RunnersAgain = false;
+};
+TerminalAfter RunInATerminal(const std::string& program) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return {};
+    const std::string terminal = ptsname(master);
+    const pid_t runner = fork();
+    if (runner == 0) {
+        // The first terminal a session leader opens becomes its controlling terminal.
+        if (setsid() < 0) _exit(10);
+        const int slave = open(terminal.c_str(), O_RDWR);
+        if (slave < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) _exit(11);
+        dup2(slave, STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        StartRunnerSignals();
+        const ProgramOutcome outcome = RunProgram(program, {});
+        if (!outcome.Started) _exit(12);
+        _exit(tcgetpgrp(STDIN_FILENO) == getpgrp() ? 0 : 1);
+    }
+    int status = 0;
+    while (runner > 0 && waitpid(runner, &status, 0) < 0 && errno == EINTR) {
+    }
+    close(master);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return {code == 0 || code == 1, code == 0};
+}
+
+// The program had the terminal's foreground while it ran; however it ended, the runner takes the terminal
+// back, or the next read of the menu (or of the shell after cartgo) stops it.
+TEST_F(RunProgramTest, TheRunnerHasTheTerminalBackAfterEveryProgram) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"ended", "exit 0\n"},
+        {"failed", "exit 3\n"},
+        {"killed", "kill -KILL $$\n"},
+    };
+    for (const auto& [what, body] : cases) {
+        SCOPED_TRACE(what);
+        const TerminalAfter after = RunInATerminal(Script("program", body));
+        ASSERT_TRUE(after.Started);
+        EXPECT_TRUE(after.RunnersAgain);
+    }
 }
 
 }  // namespace

@@ -150,6 +150,27 @@ TEST(AskYesNo, KeyScripts) {
     }
 }
 
+// Only Y (or y) answers yes: from no, any other byte and any extended key leaves the answer no, so that a
+// stray key never confirms a deletion.
+TEST(AskYesNo, NoOtherKeyAnswersYes) {
+    std::vector<RawKey> others;
+    for (int code = 1; code <= 255; ++code) {
+        if (code == 'Y' || code == 'y' || code == KeyEnter || code == KeyEsc) continue;
+        others.push_back(ScriptChar(static_cast<std::uint8_t>(code)));
+    }
+    for (const KeyCode key : {KeyDown, KeyUp, KeyHome, KeyEnd, KeyPgUp, KeyPgDn, KeyLeft, KeyRight, KeyF10})
+        others.push_back(ScriptKey(key));
+    for (const RawKey& other : others) {
+        SCOPED_TRACE("key " + std::to_string(other.Character) + " " + std::to_string(other.ScanCode));
+        StartField();
+        MoveCursor(51, 22);
+        const std::vector<RawKey> keys = std::vector<RawKey>{other} + Enter;
+        SetKeyScript(keys.data(), keys.size());
+        EXPECT_FALSE(AskYesNo(false));
+        EXPECT_EQ(ScreenCharacter(51, 22), 'N');
+    }
+}
+
 // The cursor shows while a key is awaited: a script that runs dry ends the run during the second read.
 TEST(AskYesNo, ShowsTheCursorOnlyWhileWaiting) {
     StartField();

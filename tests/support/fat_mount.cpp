@@ -191,8 +191,36 @@ FatMount::~FatMount() {
     try {
         Unmount();
     } catch (...) {
-        // A mount that cannot be undone must not end the test run; the temporary folder stays behind.
-        return;
+        // Something still holds the card (a program that a failing test left running in it): the mount
+        // goes all the same, so that no mount, daemon or loop device outlives the test.
+        LetGo();
+    }
+}
+
+void FatMount::LetGo() noexcept {
+    const std::filesystem::path log = dir_ / "unmount.log";
+    try {
+        // A lazy unmount takes the file system out of the tree at once and lets it go when it is no longer
+        // busy; a loop device marked for it by losetup or mount -o loop is detached then too.
+        if (IsMounted(mountPoint_)) {
+            if (options_.Kind == FatKind::Kernel) {
+                Run({Tool("umount"), "-l", mountPoint_.string()}, log);
+            } else {
+                Run({Tool("fusermount"), "-u", "-z", mountPoint_.string()}, log);
+            }
+        }
+    } catch (...) {
+        // Nothing more can be done from here; the daemon and the loop device are let go below all the same.
+    }
+    if (daemon_ > 0) {
+        kill(daemon_, SIGKILL);
+        Wait(daemon_);
+        daemon_ = -1;
+    }
+    try {
+        DetachLoopDevice();
+    } catch (...) {
+        // A device still in use is detached by the kernel once its last user closes it.
     }
 }
 

@@ -66,6 +66,8 @@ class FatMount {
     void Mount();
     void Unmount();
     void DetachLoopDevice();
+    // Unmounts lazily, ends the daemon and detaches the loop device, whatever still uses the mount.
+    void LetGo() noexcept;
 
     FatMountOptions options_;
     TempDir dir_;

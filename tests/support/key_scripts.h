@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/pc_keyboard.h"
 #include "common/text.h"
 #include "host/scripted/scripted_console.h"
 

@@ -1,12 +1,19 @@
 // Temporary directories, runs that end, and screen reading for the tests.
 #include "tests/support/test_support.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -15,6 +22,32 @@
 
 #include "host/console_host.h"
 #include "host/dos.h"
+
+namespace {
+
+std::string TestProcessEntry() {
+    return std::string(TestProcessVariable) + "=" + std::to_string(getpid());
+}
+
+// Whatever a test binary started and left running (a forked child, a session, a FUSE daemon) is ended
+// when the binary ends, passed or failed; a test that fails on its way out leaves nothing either.
+class LeftoverSweeper : public ::testing::EmptyTestEventListener {
+    void OnTestProgramEnd(const ::testing::UnitTest& /*unit*/) override {
+        const int ended = EndProcessesCarrying(TestProcessEntry());
+        if (ended > 0) std::fprintf(stderr, "ended %d process(es) the tests left running\n", ended);
+    }
+};
+
+// Set before any test starts a process; a binary started by a test binary keeps the mark it inherited.
+const bool Marked = [] {
+    if (std::getenv(TestProcessVariable) == nullptr) {
+        setenv(TestProcessVariable, std::to_string(getpid()).c_str(), 1);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new LeftoverSweeper);
+    }
+    return true;
+}();
+
+}  // namespace
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "cartavo-test-XXXXXX").string();
@@ -156,6 +189,53 @@ std::vector<int> ChildrenOf(int pid) {
     for (int child = 0; list >> child;)
         children.push_back(child);
     return children;
+}
+
+std::string WithinCommandLimit() {
+    return "timeout --kill-after=1 " + std::to_string(CommandLimit.count()) + " ";
+}
+
+std::vector<int> ProcessesCarrying(const std::string& entry) {
+    std::vector<int> found;
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = item.path().filename().string();
+        if (name.empty() ||
+            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const int pid = std::stoi(name);
+        if (pid == getpid()) continue;
+        // A zombie's environment reads empty: it has ended already and waits only for its parent.
+        std::ifstream environment(item.path() / "environ", std::ios::binary);
+        for (std::string variable; std::getline(environment, variable, '\0');) {
+            if (variable == entry) {
+                found.push_back(pid);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+int EndProcessesCarrying(const std::string& entry) {
+    std::set<int> ended;
+    Eventually([&] {
+        const std::vector<int> left = ProcessesCarrying(entry);
+        for (const int pid : left) {
+            if (kill(pid, SIGKILL) == 0) ended.insert(pid);
+        }
+        return left.empty();
+    });
+    return static_cast<int>(ended.size());
+}
+
+bool WaitsInRead(int pid, int fd) {
+    // The number of the call the process is blocked in, then its arguments in hexadecimal.
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string first;
+    if (!(call >> number >> first)) return false;
+    return number == SYS_read && std::stol(first, nullptr, 16) == fd;
 }
 
 char ProcessState(int pid) {

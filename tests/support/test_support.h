@@ -104,8 +104,28 @@ std::size_t Utf8Length(unsigned char lead);
 
 // The process ids of the children of a process, as /proc lists them (none when it is gone).
 std::vector<int> ChildrenOf(int pid);
+// Whether the process waits in read(2) on the file descriptor (/proc/<pid>/syscall): past whatever it did
+// before it read, a flush of the keys typed ahead included, which its sleeping ('S') alone does not tell.
+bool WaitsInRead(int pid, int fd);
 // The state letter of a process in /proc ('S' sleeping, 'T' stopped, 'Z' a zombie ...), 0 when it is gone.
 char ProcessState(int pid);
+
+// Every process a test binary starts carries this variable in its environment, set to the binary's own
+// process id (the test support sets it at start-up; TmuxSession passes it into its panes): the mark by
+// which the processes a test started are found again, wherever they went.
+constexpr const char* TestProcessVariable = "CARTAVO_TEST_PROCESS";
+// How long a program run to its end by a shell command (std::system) may take, and the command's prefix
+// that holds it to that: timeout(1) ends it (SIGTERM, SIGKILL a second later) with status 124 or 137, so
+// that a program that never ends fails its test, instead of holding it until ctest's own limit kills
+// the test binary before it can end what it started.
+constexpr std::chrono::seconds CommandLimit{20};
+std::string WithinCommandLimit();
+// The processes other than this one whose environment holds the entry ("NAME=value"), found in /proc.
+std::vector<int> ProcessesCarrying(const std::string& entry);
+// Ends them with SIGKILL, which also ends a stopped process and needs no terminal: a job stopped under
+// cartgo, a script(1) session or a menu in a loop that no longer ends. Looks again until none is left
+// (one may fork while it is ended) or the wait is over; how many were ended.
+int EndProcessesCarrying(const std::string& entry);
 
 // Characters of one screen row (1-25) as raw code page 437 bytes, all 80 of them.
 std::string ScreenRowBytes(int row);

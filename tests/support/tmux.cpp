@@ -228,6 +228,10 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, const TmuxOpti
     }
     for (const auto& [name, value] : options.Environment)
         arguments.push_back(std::string(name).append("=").append(value));
+    // The marks by which the session's processes are found again when it ends (see the destructor).
+    if (const char* testProcess = std::getenv(TestProcessVariable))
+        arguments.push_back(std::string(TestProcessVariable) + "=" + testProcess);
+    arguments.push_back(SessionEntry());
     arguments.push_back("/bin/sh");
     arguments.push_back((stateDir_ / "run.sh").string());
     arguments.push_back(stateDir_.string());
@@ -241,6 +245,10 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, const TmuxOpti
 // NOLINTNEXTLINE(bugprone-exception-escape): throws only when no pipe is left; the test run may end then
 TmuxSession::~TmuxSession() {
     if (started_) {
+        // Killing the server hangs up the pane, which ends neither a stopped job nor a program that
+        // left the pane's session (script(1) makes one of its own, cartgo puts each job in a process group
+        // of its own): every process of the session is ended by its mark first.
+        EndProcessesCarrying(SessionEntry());
         // The server leaves its socket file behind; it goes too.
         std::string socketPath = Tmux({"display-message", "-p", "#{socket_path}"});
         while (!socketPath.empty() && socketPath.back() == '\n')
@@ -250,6 +258,10 @@ TmuxSession::~TmuxSession() {
     }
     std::error_code ignored;
     std::filesystem::remove_all(stateDir_, ignored);
+}
+
+std::string TmuxSession::SessionEntry() const {
+    return "CARTAVO_TMUX_SESSION=" + socket_;
 }
 
 std::string TmuxSession::Tmux(const std::vector<std::string>& arguments) const {
@@ -344,12 +356,29 @@ std::string TmuxSession::Row(int row) const {
     return "";
 }
 
+bool TmuxSession::WhileRunning(const std::function<bool()>& condition,
+                               std::chrono::milliseconds timeout) const {
+    std::optional<std::chrono::steady_clock::time_point> ended;
+    bool gaveUp = false;
+    const bool held = Eventually(
+        [&] {
+            if (condition()) return true;
+            if (!Exited()) return false;
+            const auto now = std::chrono::steady_clock::now();
+            if (!ended) ended = now;
+            gaveUp = now - *ended > ExitGrace;
+            return gaveUp;
+        },
+        timeout);
+    return held && !gaveUp;
+}
+
 bool TmuxSession::WaitForText(std::string_view text, std::chrono::milliseconds timeout) const {
-    return Eventually([&] { return Capture().find(text) != std::string::npos; }, timeout);
+    return WhileRunning([&] { return Capture().find(text) != std::string::npos; }, timeout);
 }
 
 bool TmuxSession::WaitForRow(int row, std::string_view text, std::chrono::milliseconds timeout) const {
-    return Eventually(
+    return WhileRunning(
         [&] {
             std::string line = Row(row);
             while (!line.empty() && line.back() == ' ')
@@ -360,7 +389,7 @@ bool TmuxSession::WaitForRow(int row, std::string_view text, std::chrono::millis
 }
 
 bool TmuxSession::WaitForTextGone(std::string_view text, std::chrono::milliseconds timeout) const {
-    return Eventually([&] { return Capture().find(text) == std::string::npos; }, timeout);
+    return WhileRunning([&] { return Capture().find(text) == std::string::npos; }, timeout);
 }
 
 std::string TmuxSession::ReadState(std::string_view name) const {

@@ -18,8 +18,9 @@
 //
 // Every session runs on its own tmux server (a private socket, -L with a unique name, no configuration
 // file of the user's), so tests may run in parallel and never touch a user's tmux. The pane stays after
-// the program ends, showing what the program left, so the final screen can still be captured. The server and
-// its session are killed when the object goes.
+// the program ends, showing what the program left, so the final screen can still be captured. When the object
+// goes, every process the session started is ended (each carries a mark of the session in its environment,
+// also after it left the pane's process group or session, or was stopped), then the server.
 //
 // The command is started through a small shell wrapper, in the given directory, with exactly the
 // environment given (plus TERM, LANG and PATH): it records `stty -g` of the pane's terminal before and
@@ -125,7 +126,8 @@ class TmuxSession {
     // One row (1-based) of Capture(), or "" past the last row.
     std::string Row(int row) const;
 
-    // Polls the pane until the text appears anywhere in it; false after the timeout.
+    // Polls the pane until the text appears anywhere in it; false after the timeout. These waits for the
+    // pane give up soon after the program has ended: what it shows then no longer changes.
     bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = DefaultTimeout) const;
     // Polls until the row (1-based, trailing blanks removed) is exactly the text.
     bool WaitForRow(int row, std::string_view text, std::chrono::milliseconds timeout = DefaultTimeout) const;
@@ -158,7 +160,14 @@ class TmuxSession {
     const std::string& Target() const { return target_; }
 
    private:
+    // How long the pane may still change after the program has ended: tmux draws what it last wrote.
+    static constexpr std::chrono::milliseconds ExitGrace{1000};
+
     std::string ReadState(std::string_view name) const;
+    // Eventually(condition, timeout), but false once the program has ended and the grace is over.
+    bool WhileRunning(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const;
+    // The environment entry every process of the session carries.
+    std::string SessionEntry() const;
     // Waits for the key wait, then sends one key with the send-keys arguments given.
     void SendOne(const std::vector<std::string>& sendKeysArguments, std::string_view shown);
 

@@ -188,7 +188,9 @@ TEST_F(PackageTest, DependsNamesEachLibraryWithAVersionAndTheDescriptionFitsEigh
 // texts, which are the PC program's own ("allready", "currupted"), is information only and stays.
 TEST_F(PackageTest, LintianFindsNoErrorAndNoWarning) {
     if (!Installed("lintian")) GTEST_SKIP() << "lintian is not installed (tools/install-deps.sh package)";
-    const auto [status, report] = Output("lintian " + Quoted(package));
+    // Its own temporary files go into the test's folder: lintian leaves one behind.
+    fs::create_directories(dir / "lintian");
+    const auto [status, report] = Output("TMPDIR=" + Quoted(dir / "lintian") + " lintian " + Quoted(package));
     for (const std::string& line : Lines(report)) {
         EXPECT_NE(line.rfind("E: ", 0), 0U) << line;
         EXPECT_NE(line.rfind("W: ", 0), 0U) << line;

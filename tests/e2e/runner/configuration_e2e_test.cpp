@@ -81,7 +81,8 @@ class ConfigurationTest : public ::testing::Test {
     std::pair<int, std::string> RunWithoutTerminal(const Environment& environment,
                                                    const std::vector<std::string>& typed = {},
                                                    const fs::path& cartgo = BuildDirectory / "cartgo") const {
-        std::string command = "cd '" + elsewhere.string() + "' && env -i PATH=/usr/bin:/bin";
+        std::string command =
+            "cd '" + elsewhere.string() + "' && " + WithinCommandLimit() + "env -i PATH=/usr/bin:/bin";
         for (const auto& [name, value] : environment)
             command.append(" '").append(name).append("=").append(value).append("'");
         command.append(" '").append(cartgo.string()).append("'");

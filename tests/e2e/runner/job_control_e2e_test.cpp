@@ -268,9 +268,10 @@ TEST_F(JobControlTest, AFailedLaunchStaysOnTheScreenUntilEnter) {
         session.SendKeys({"Enter"});
         ASSERT_TRUE(session.WaitForText(c.Shown)) << session.Capture();
         ASSERT_TRUE(session.WaitForText("Press Enter to return to the menu.")) << session.Capture();
-        // cartgo waits for the answer itself, with no menu started.
+        // cartgo waits for the answer itself, with no menu started. It empties the keyboard buffer before
+        // it reads, so the Enter goes only once it reads: asleep it may still be on its way there.
         const int cartgo = session.ProgramPid();
-        EXPECT_TRUE(Eventually([&] { return ChildrenOf(cartgo).empty() && ProcessState(cartgo) == 'S'; }));
+        EXPECT_TRUE(Eventually([&] { return ChildrenOf(cartgo).empty() && WaitsInRead(cartgo, 0); }));
         EXPECT_EQ(session.Capture().find(FirstMessage), std::string::npos);
         // cartgo's own question gives no key-wait notice.
         session.TypeAhead({"Enter"});
@@ -896,7 +897,8 @@ struct Answer {
 };
 
 Answer RunAlone(const fs::path& program, const std::vector<std::string>& words, const TempDir& dir) {
-    std::string command = "'";  // appended: g++ 12 -O2 misreads "'" + a temporary as an overlapping copy
+    std::string command = WithinCommandLimit();
+    command += "'";  // appended: g++ 12 -O2 misreads "'" + a temporary as an overlapping copy
     command += program.string();
     command += '\'';
     for (const std::string& word : words)
