@@ -10,8 +10,9 @@
 // that the program set for them: a handled signal cannot end a read that is never answered. Signals that
 // are ignored or at their default stay as they are. Whoever started the program puts its terminal right
 // (cartgo gives its modes back and maps the signal to 255).
-// A call on a file system that always answers (a local disk, see the listing's SteadyFileSystem) needs
-// none of this: six sigaction calls around each read cost more than the read itself.
+// A call on a file system that always answers (a local disk, see the listing's LocalFileSystems) needs
+// none of this: six sigaction calls around each read cost more than the read itself. A guard made while
+// another is held does nothing, so a service may hold one around all its calls.
 class EndableFileCall {
    public:
     explicit EndableFileCall(bool mayStall = true);
@@ -22,4 +23,5 @@ class EndableFileCall {
    private:
     std::array<struct sigaction, 3> handled_{};
     std::array<bool, 3> changed_{};
+    bool held_ = false;
 };

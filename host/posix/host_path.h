@@ -1,5 +1,6 @@
-// The one mapping from DOS path texts to host paths, for the few host-side users outside the file services
-// (the runner). It follows the same rules as every file service of the program:
+// Host path texts, and the runner's view of the mapping of DOS path texts onto host paths (ResolveDosPath
+// in name_mapper.h), for the few host-side users outside the file services. It follows the same rules as
+// every file service of the program:
 // - a path that begins with a value typed on the command line (the words given to SetCommandLine, the
 //   part after "-Name:") is looked for in the typed spelling first, case-blind only when that does not
 //   exist;

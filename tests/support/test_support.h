@@ -13,10 +13,12 @@
 
 #include "host/console_host.h"
 
-// A new empty directory under the system's temporary directory, removed with everything in it.
+// A new empty directory under the system's temporary directory (or the folder given), removed with
+// everything in it.
 class TempDir {
    public:
     TempDir();
+    explicit TempDir(const std::filesystem::path& under);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
