@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "host/dos.h"
 
 constexpr std::size_t CatalogueCapacity = 300;
 constexpr std::size_t StatusTextLength = 71;
@@ -19,6 +20,17 @@ struct CartridgeEntry {
 };
 
 extern std::array<CartridgeEntry, CatalogueCapacity> Catalogue;
+
+// The file an entry stands for: RomDir followed by its Filename.
+DosPath CartridgePath(const CartridgeEntry& entry);
+
+// What the browser hands the driver when the user chose an entry: its catalogue position, and what the
+// host found when it checked that the entry's file is still the one the scan read (among it the name
+// the file goes by now, which the launch line names).
+struct CartridgeChoice {
+    int Entry = 0;
+    ShownFile File;
+};
 extern int EntryCount;
 // 'F' file name, 'T' title, 'C' software house, 'N' nothing to sort; no letter before the first sort.
 extern char SortOrder;

@@ -54,7 +54,7 @@ void ReadHeader(CartridgeEntry& entry) {
     // Read only: a write-protected cartridge must still be listed.
     SetFileMode(AccessReadOnly);
     ByteInput file;
-    ByteOpen(file, RomDir + entry.Filename);
+    ByteOpen(file, CartridgePath(entry));
     ByteSeek(file, TitleOffset);
     entry.GameTitle.Clear();
     for (std::size_t i = 0; i < TitleLength; ++i)

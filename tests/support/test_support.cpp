@@ -221,3 +221,10 @@ void WaitForFileTimesToPass(const std::filesystem::path& folder) {
             return;
     }
 }
+
+CartridgeChoice ChoiceOf(int entry) {
+    CartridgeChoice choice;
+    choice.Entry = entry;
+    CurrentDosName(CartridgePath(Catalogue[static_cast<std::size_t>(entry)]), choice.File.CurrentName);
+    return choice;
+}

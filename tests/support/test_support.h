@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "host/console_host.h"
 
 // A new empty directory under the system's temporary directory (or the folder given), removed with
@@ -84,6 +85,10 @@ constexpr std::chrono::milliseconds PollInterval{20};
 // tests goes through here.
 bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = DefaultWait,
                 std::chrono::milliseconds interval = PollInterval);
+
+// The choice of a catalogue entry as the browser hands it to the launch file's writer: with the name a
+// look at its folder gives its file now.
+CartridgeChoice ChoiceOf(int entry);
 
 // How a step came to its end: it returned (no exit code), or it ended the whole run (EndOfRun) with an
 // exit code and the report of a checked failure ("" for none).
