@@ -297,16 +297,16 @@ void TextRewrite(TextOutput& file, const DosPath& path) {
     file.Handle = -1;
     ResolvedPath target;
     FileIdentity identity;
-    // The name as the directory holds it now: a fresh listing of it, as a new file is to take the name.
+    // The name as the directory holds it now, as a new file is to take the name.
     int lookError = 0;
-    DosError mapped = ResolveForService(path.View(), target, lookError, NoLook, Freshness::Fresh);
+    DosError mapped = ResolveForService(path.View(), target, lookError, NoLook, Freshness::Current);
     // A new file is made under the name as the directory holds it now, even where a shown name has
     // lost its file: the name then leads to the new file.
     if (target.Binding != 0 &&
         (mapped == DosFileNotFound || (mapped == DosOk && CheckResolvedFile(target, identity) != DosOk))) {
         const std::uint32_t binding = target.Binding;
         mapped =
-            ResolveForService(path.View(), target, lookError, NoLook, Freshness::Fresh, Bindings::Ignore);
+            ResolveForService(path.View(), target, lookError, NoLook, Freshness::Current, Bindings::Ignore);
         target.Binding = binding;
     }
     if (mapped != DosOk) CheckedFailure(mapped, path.View());

@@ -51,8 +51,10 @@ struct ResolvedPath {
 };
 
 // Whether a mapping may reuse what was listed before. Fresh is for the services that change a
-// directory or must see every entry of it as it is now.
-enum class Freshness : std::uint8_t { Cached, Fresh };
+// directory or must see every entry of it as it is now; Current takes a listing that shows the
+// directory as it is now, which on a steady file system is one of the directory unchanged since, so
+// that a launch lists its folder once.
+enum class Freshness : std::uint8_t { Cached, Current, Fresh };
 
 // Maps the path: DosOk; DosFileNotFound when the name is bound to a file that has gone; DosPathNotFound
 // when a directory on the way does not exist; DosPathTooLong. A last component that is no entry of its
@@ -72,8 +74,8 @@ DosError ResolveForService(std::string_view dosPath, ResolvedPath& resolved, int
                            Freshness first = Freshness::Cached, Bindings bindings = Bindings::Follow) {
     lookError = 0;
     for (int attempt = first == Freshness::Fresh ? 1 : 0; attempt < 2; ++attempt) {
-        const DosError mapped = ResolveDosPath(dosPath, attempt == 0 ? Freshness::Cached : Freshness::Fresh,
-                                               resolved, bindings == Bindings::Follow);
+        const DosError mapped = ResolveDosPath(dosPath, attempt == 0 ? first : Freshness::Fresh, resolved,
+                                               bindings == Bindings::Follow);
         if (mapped != DosOk) return mapped;
         lookError = look(resolved);
         if (lookError != ENOENT || attempt != 0 || !resolved.Listed) break;

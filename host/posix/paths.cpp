@@ -124,7 +124,7 @@ bool SameDirectory(const HostPath& host, dev_t device, ino_t inode) {
 // on a steady file system; steady tells which it is.
 DosError MapDirectoryPart(std::string_view dosDirectory, Freshness freshness, HostPath& host, bool& steady) {
     const bool reuse =
-        freshness == Freshness::Cached && LastMapping.Valid && LastMapping.DosDirectory == dosDirectory;
+        freshness != Freshness::Fresh && LastMapping.Valid && LastMapping.DosDirectory == dosDirectory;
     const EndableFileCall endable(!reuse || !LastMapping.Steady);
     if (reuse && SameDirectory(LastMapping.HostDirectory, LastMapping.Device, LastMapping.Inode)) {
         host = LastMapping.HostDirectory;
@@ -158,13 +158,14 @@ DosError ListDirectoryPart(std::string_view dosDirectory, Freshness freshness, H
                            bool& steady) {
     listError = 0;
     for (int attempt = freshness == Freshness::Fresh ? 1 : 0; attempt < 2; ++attempt) {
-        const Freshness now = attempt == 0 ? Freshness::Cached : Freshness::Fresh;
+        const Freshness now = attempt == 0 ? freshness : Freshness::Fresh;
         host = HostPath{};
         const DosError status = MapDirectoryPart(dosDirectory, now, host, steady);
         listError = 0;
         if (status != DosOk) return status;
         const EndableFileCall endable(!steady);
-        if (now == Freshness::Fresh || !ListingCurrent(host)) listError = ListDirectory(host);
+        const bool reusable = now == Freshness::Cached || (now == Freshness::Current && steady);
+        if (!reusable || !ListingCurrent(host)) listError = ListDirectory(host);
         if (listError != ENOENT && listError != ENOTDIR) break;
     }
     return DosOk;

@@ -19,8 +19,7 @@ DosError AfterLook(int error, const ResolvedPath& resolved, const FileIdentity& 
 DosError NameInItsDirectory(const DosPath& path, const ResolvedPath& resolved, Text<12>& name) {
     DosPath respelled;
     const std::string_view directory = SpelledParts(path.View(), respelled).Directory;
-    if (ListSearchDirectory(directory, resolved.Steady ? Freshness::Cached : Freshness::Fresh) != DosOk)
-        return DosFileNotFound;
+    if (ListSearchDirectory(directory, Freshness::Current) != DosOk) return DosFileNotFound;
     const std::string_view hostName(resolved.Host.CStr() + resolved.NameStart,
                                     resolved.Host.Length - resolved.NameStart);
     const std::size_t position = ListingExactPosition(hostName);
