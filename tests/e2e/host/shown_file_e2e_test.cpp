@@ -98,7 +98,7 @@ const char* NameOf(Place place) {
 
 // The menu in bin/ with its loop batch file, started in work/ (the emulator's folder) on the cartridges
 // of roms/, which lies on the file system of the test; back/ is where the test changes them.
-class ShownFile : public ::testing::Test {
+class FileUnderTheBar : public ::testing::Test {
    protected:
     void SetUp() override {
         if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
@@ -168,7 +168,7 @@ class ShownFile : public ::testing::Test {
 
 constexpr Place Places[] = {Place::Fuse, Place::WorkDisk, Place::Tmpfs};
 
-TEST_F(ShownFile, DeleteAndRenameOfAFileReplacedBehindTheMenusBackAreRefusedAndKeepItsBytes) {
+TEST_F(FileUnderTheBar, DeleteAndRenameOfAFileReplacedBehindTheMenusBackAreRefusedAndKeepItsBytes) {
     struct Command {
         const char* Name;
         const char* Key;
@@ -199,7 +199,7 @@ TEST_F(ShownFile, DeleteAndRenameOfAFileReplacedBehindTheMenusBackAreRefusedAndK
     }
 }
 
-TEST_F(ShownFile, DeleteAndRenameOfAnUnchangedFileActOnItAsAlways) {
+TEST_F(FileUnderTheBar, DeleteAndRenameOfAnUnchangedFileActOnItAsAlways) {
     for (const Place place : Places) {
         SCOPED_TRACE(NameOf(place));
         if (auto why = Prepare(place)) {
@@ -227,7 +227,7 @@ TEST_F(ShownFile, DeleteAndRenameOfAnUnchangedFileActOnItAsAlways) {
 
 // The menu's first look into its cartridge folder waits for a server that has stopped: an ending
 // signal must still end it, within a second.
-TEST_F(ShownFile, SigtermEndsAMenuWaitingForAFileSystemThatStoppedAnswering) {
+TEST_F(FileUnderTheBar, SigtermEndsAMenuWaitingForAFileSystemThatStoppedAnswering) {
     if (auto why = Prepare(Place::Fuse)) GTEST_SKIP() << *why;
     fs::create_directories(back_ / "games");
     WriteCartridge(back_ / "games" / "c.gb", {"CASTLE"});
