@@ -51,17 +51,10 @@ void AppendWord(CommandLine& line, std::string_view first, std::string_view seco
 
 }  // namespace
 
-void WriteLaunchBatch(int position) {
-    if (Aborted) return;
-    // The name the file has in its directory now, which the command interpreter will look up anew: after
-    // deletions and renames an alias may have passed to the file shown. Asked before anything is
-    // touched: a file that has gone leaves an old TmpBatch.Bat as it was.
-    const CartridgeEntry& entry = Catalogue[static_cast<std::size_t>(position)];
-    const DosPath cartridge = RomDir + entry.Filename;
-    Text<12> current;
-    const std::uint8_t found = CurrentDosName(cartridge, current);
-    if (found != DosOk) CheckedFailure(found, cartridge.View());
-
+// The cartridge is named by the name its file has in its directory now, which the check of the choice
+// found and the command interpreter will look up anew: after deletions and renames an alias may have
+// passed to the file shown.
+void WriteLaunchBatch(const CartridgeChoice& choice) {
     const DosPath path(LaunchBatchName);
     // A read-only or hidden file left from an earlier run is replaced; a missing one makes this fail
     // harmlessly.
@@ -73,7 +66,7 @@ void WriteLaunchBatch(int position) {
     CommandLine command;
     AppendWord(command, EmuPath.View());
     Append(command, ' ');
-    AppendWord(command, RomDir.View(), current.View());
+    AppendWord(command, RomDir.View(), choice.File.CurrentName.View());
     TextWriteLine(LaunchBatchFile, std::string_view(command.Chars.data(), command.Length));
     TextClose(LaunchBatchFile);
 }

@@ -1,10 +1,11 @@
 // The launch batch file TmpBatch.Bat, which starts the emulator with the chosen cartridge.
 #pragma once
 
+#include "catalogue/catalogue.h"
 #include "common/text.h"
 
-// Writes nothing while Aborted is set.
-void WriteLaunchBatch(int position);
+// Writes TmpBatch.Bat for the cartridge the user chose, by the name its file goes by now.
+void WriteLaunchBatch(const CartridgeChoice& choice);
 
 // The command line of a launch batch file as the command interpreter reads it back: the program to start
 // and its one argument, the path of the cartridge.

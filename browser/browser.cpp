@@ -17,6 +17,8 @@ constexpr KeyCode FirstFindKey = 33;
 constexpr KeyCode LastFindKey = 126;
 
 BrowserState State;
+// What the check of the entry chosen with Enter found: the driver launches it by that.
+ShownFile ChosenFile;
 
 void UseRowColours(bool bar) {
     if (bar) {
@@ -184,7 +186,7 @@ void ChooseEntry(BrowserState& state) {
     state.CurrentEntry = EntryUnderBar(state);
     const CartridgeEntry& entry = Catalogue[static_cast<std::size_t>(state.CurrentEntry)];
     if (entry.Deleted) return;
-    if (!CartridgeStillShown(entry)) {
+    if (!CartridgeStillShown(entry, ChosenFile)) {
         MessageLine(
             1, ("Error: Can't Play the file '" + entry.Filename + "' 'cause it's gone or changed !").View());
         return;
@@ -248,7 +250,7 @@ bool IsLeaveKey(KeyCode key) {
 
 }  // namespace
 
-int RunBrowser(int startEntry) {
+std::optional<CartridgeChoice> RunBrowser(int startEntry) {
     BrowserState& state = State;
     state = BrowserState{};
     state.VisibleRows = static_cast<std::uint8_t>(std::min(EntryCount, ListRowCapacity));
@@ -266,8 +268,11 @@ int RunBrowser(int startEntry) {
         ActOnKey(state);
         if (state.EntryChosen || IsLeaveKey(state.LastKey)) break;
     }
-    if (IsLeaveKey(state.LastKey)) Aborted = true;
-    return state.CurrentEntry;
+    if (IsLeaveKey(state.LastKey)) {
+        Aborted = true;
+        return std::nullopt;
+    }
+    return CartridgeChoice{state.CurrentEntry, ChosenFile};
 }
 
 // The tests' window on State; its declaration is in tests/support/browser_seam.h, not in a header of the

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "catalogue/catalogue.h"
 #include "common/pc_keyboard.h"
 #include "common/text.h"
 #include "screen/main_screen.h"
@@ -24,7 +26,7 @@ struct BrowserState {
     KeyCode LastKey = 0;
 };
 
-// Returns the index of the chosen entry, or sets Aborted when the user left. The bar starts on the first
-// entry, or on startEntry: on the top row, or on its row of the full last page when the entry stands on
-// that page.
-int RunBrowser(int startEntry = 0);
+// Returns the entry chosen with Enter and what the check of its file found, or nothing and sets Aborted
+// when the user left. The bar starts on the first entry, or on startEntry: on the top row, or on its row of
+// the full last page when the entry stands on that page.
+std::optional<CartridgeChoice> RunBrowser(int startEntry = 0);

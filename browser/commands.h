@@ -14,12 +14,9 @@ void DeleteCommand(BrowserState& state);
 // Ctrl+R: gives the file under the bar a new name of up to eight characters and sorts again.
 void RenameCommand(BrowserState& state);
 
-// The file an entry stands for: RomDir followed by its Filename.
-DosPath CartridgePath(const CartridgeEntry& entry);
-// Whether the entry's file is still there and still the file the scan read.
-bool CartridgeStillShown(const CartridgeEntry& entry);
-// The DOS attribute word of the file, or 0 when it cannot be read (so a missing file is never read-only).
-std::uint16_t ReadFileAttributes(const DosPath& path);
+// The host's one check of the entry's file before a command acts on it: true, with what it found, while
+// the file is still there and still the file the scan read.
+bool CartridgeStillShown(const CartridgeEntry& entry, ShownFile& file);
 
 // The entry under the bar.
 inline int EntryUnderBar(const BrowserState& state) {

@@ -21,7 +21,13 @@ void DeleteCommand(BrowserState& state) {
         MessageLine(1, "Error: Can't Delete the file 'cause it allready has been deleted !");
         return;
     }
-    if ((ReadFileAttributes(path) & AttrReadOnly) != 0) {
+    // Another file under the name shown, or none, is never the one deleted.
+    ShownFile file;
+    if (!CartridgeStillShown(entry, file)) {
+        MessageLine(1, "Error: Can't Delete the file '" + entry.Filename + "' 'cause it's gone or changed!");
+        return;
+    }
+    if ((file.Attribute & AttrReadOnly) != 0) {
         MessageLine(1, "Error: Can't Delete the file '" + entry.Filename + "' 'cause" + " it's Read-Only!");
         return;
     }
@@ -37,7 +43,8 @@ void DeleteCommand(BrowserState& state) {
         return;
     }
 
-    // A failed delete ends the run here, before anything of the entry has changed.
+    // A failed delete ends the run here, before anything of the entry has changed; so does a file that
+    // changed while the question waited, which the host looks at once more.
     DeleteFile(path);
     entry.GameTitle = DeletedMarker;
     entry.Deleted = true;

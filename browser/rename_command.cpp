@@ -32,7 +32,14 @@ void RenameCommand(BrowserState& state) {
         HelpBar(state.HelpSet);
         return;
     }
-    if ((ReadFileAttributes(oldPath) & AttrReadOnly) != 0) {
+    // Another file under the name shown, or none, is never the one renamed.
+    ShownFile file;
+    if (!CartridgeStillShown(entry, file)) {
+        MessageLine(1, "Error: Can't Rename the file '" + entry.Filename + "' 'cause it's gone or changed!");
+        HelpBar(state.HelpSet);
+        return;
+    }
+    if ((file.Attribute & AttrReadOnly) != 0) {
         MessageLine(1, "Error: Can't Rename the file '" + entry.Filename + "' 'cause" + " it's Read-Only!");
         HelpBar(state.HelpSet);
         return;

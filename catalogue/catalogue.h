@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "host/dos.h"
 #include "screen/boxes.h"
 
 constexpr std::size_t CatalogueCapacity = 300;
@@ -22,6 +23,17 @@ struct CartridgeEntry {
 };
 
 extern std::array<CartridgeEntry, CatalogueCapacity> Catalogue;
+
+// The file an entry stands for: RomDir followed by its Filename.
+DosPath CartridgePath(const CartridgeEntry& entry);
+
+// What the browser hands the driver when the user chose an entry: its catalogue position, and what the
+// host found when it checked that the entry's file is still the one the scan read (among it the name
+// the file goes by now, which the launch line names).
+struct CartridgeChoice {
+    int Entry = 0;
+    ShownFile File;
+};
 extern int EntryCount;
 // The field the catalogue is sorted on, kept as the order's letter; Nothing when there is nothing to sort,
 // Unsorted before the first sort.

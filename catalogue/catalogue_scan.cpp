@@ -93,7 +93,7 @@ void ReadHeader(CartridgeEntry& entry, ListedFile* listed) {
     // Read only: a write-protected cartridge must still be listed.
     SetFileMode(AccessReadOnly);
     ByteInput file;
-    ByteOpen(file, RomDir + entry.Filename);
+    ByteOpen(file, CartridgePath(entry));
     if (listed != nullptr) ReadListedFile(file, *listed);
     ByteSeek(file, TitleOffset);
     entry.GameTitle.Clear();

@@ -2,6 +2,7 @@
 #include "driver/driver.h"
 
 #include <new>
+#include <optional>
 
 #include "batch/launch_batch.h"
 #include "batch/loop_batch.h"
@@ -38,14 +39,15 @@ namespace {
     const int startEntry = ParamFlag("Resume") ? LastLaunchedEntry() : NoLaunchedEntry;
 
     DrawMainScreen();
-    const int chosen = RunBrowser(startEntry);
-    WriteLaunchBatch(chosen);
+    // The browser checked the chosen file once; the launch file names it by what that check found.
+    const std::optional<CartridgeChoice> chosen = RunBrowser(startEntry);
+    if (chosen) WriteLaunchBatch(*chosen);
 
     SetBackground(Black);
     SetForeground(LightGrey);
     ClearScreen();
     ShowCursor();
-    ExitProgram(Aborted ? ExitFinish : ExitPlay);
+    ExitProgram(chosen ? ExitPlay : ExitFinish);
 }
 
 // Memory that runs out ends the run as every fatal end does: files closed, the terminal given back and

@@ -76,6 +76,20 @@ std::uint8_t FindNext(SearchRec& search);
 // file is given back as it is.
 std::uint8_t CurrentDosName(const DosPath& path, Text<12>& name);
 
+// ---- The file a shown name leads to (unchecked) ---------------------------------------------------------
+// What the host found when it looked whether a name a search showed still leads to the file it showed:
+// the one check that launch, delete and rename make before they act. Where the file system may answer
+// from a cache (FUSE, network and unknown file systems) the look is asked of the file system itself;
+// on a local disk or in memory the kernel's word is enough.
+struct ShownFile {
+    std::uint16_t Attribute = 0;  // the attribute word, as GetFileAttributes gives it
+    Text<12> CurrentName;         // the DOS name a look at its directory gives it now (see CurrentDosName)
+};
+// 0 when the path still leads to an ordinary file, the one its name was shown for (any file, for a name
+// no search has shown); 2 when it has gone, or another file or a directory has taken its place; another
+// DOS error when the host could not look. Touches nothing.
+std::uint8_t CheckShownFile(const DosPath& path, ShownFile& file);
+
 // ---- Attributes (unchecked: a failure is reported, never fatal) ---------------------------------------
 // Status 0 and the attribute word, or the DOS error and attribute 0.
 std::uint8_t GetFileAttributes(const DosPath& path, std::uint16_t& attribute);

@@ -142,7 +142,7 @@ bool ListedIdentityHolds(const Binding& entry, const FileIdentity& now) {
 }  // namespace
 
 // The bound file's path, when the path's name is bound; false when it is not.
-bool ResolveBound(const DosPathParts& parts, ResolvedPath& resolved, std::uint8_t& status) {
+bool ResolveBound(const DosPathParts& parts, ResolvedPath& resolved, DosError& status) {
     if (parts.Name.empty() || Bound.Count == 0) return false;
     const std::size_t directory = BoundDirectoryOf(parts.Directory);
     if (directory == BoundDirectoryCapacity) return false;
@@ -157,11 +157,12 @@ bool ResolveBound(const DosPathParts& parts, ResolvedPath& resolved, std::uint8_
     resolved.Kind = EntryKind::File;
     resolved.NameEmpty = false;
     resolved.Binding = static_cast<std::uint32_t>(found + 1);
-    status = 0;
-    if (!AppendHostComponent(resolved.Host, "")) status = 5;
+    resolved.Steady = entry.Steady;
+    status = DosOk;
+    if (!AppendHostComponent(resolved.Host, "")) status = DosPathTooLong;
     resolved.NameStart = resolved.Host.Length;
-    if (status == 0 && !AppendHostComponent(resolved.Host, BoundHostName(entry))) status = 5;
-    if (status == 0 && entry.Gone) status = 2;
+    if (status == DosOk && !AppendHostComponent(resolved.Host, BoundHostName(entry))) status = DosPathTooLong;
+    if (status == DosOk && entry.Gone) status = DosFileNotFound;
     return true;
 }
 
@@ -191,11 +192,11 @@ void BindSearchResult(std::string_view dosDirectory, std::size_t position) {
     entry->ListedAt = listed.ListedAt;
 }
 
-int IdentifyFile(int directoryFd, const char* path, FileIdentity& identity) {
+int IdentifyFile(int directoryFd, const char* path, FileIdentity& identity, bool steady) {
     identity = FileIdentity{};
     struct statx status = {};
-    const int flags = path[0] == '\0' ? AT_EMPTY_PATH : 0;
-    const EndableFileCall endable;
+    const int flags = (path[0] == '\0' ? AT_EMPTY_PATH : 0) | (steady ? 0 : AT_STATX_FORCE_SYNC);
+    const EndableFileCall endable(!steady);
     constexpr unsigned Wanted = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME;
     if (statx(directoryFd, path, flags, Wanted, &status) != 0) return errno;
     identity.Device = makedev(status.stx_dev_major, status.stx_dev_minor);
@@ -242,7 +243,7 @@ bool BoundToAnother(std::string_view dosPath, const FileIdentity& identity) {
     DosPathText respelled;
     const DosPathParts parts = SpelledParts(dosPath, respelled);
     ResolvedPath resolved;
-    std::uint8_t status = 0;
+    DosError status = DosOk;
     if (!ResolveBound(parts, resolved, status)) return false;
     const Binding& entry = Bound.Entries[resolved.Binding - 1];
     if (entry.Gone) return false;
@@ -258,10 +259,6 @@ bool ListingVouchesForRead(const ResolvedPath& resolved) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     return NanosecondsBetween(entry.BoundAt, now) <= SettleNanoseconds;
-}
-
-bool BoundOnSteadyFileSystem(const ResolvedPath& resolved) {
-    return resolved.Binding != 0 && Bound.Entries[resolved.Binding - 1].Steady;
 }
 
 void BoundFileDeleted(const ResolvedPath& resolved) {
@@ -282,7 +279,7 @@ void BoundFileRenamed(const ResolvedPath& from, std::string_view newDosPath, con
     const DosPathParts parts = SpelledParts(newDosPath, respelled);
     // The new name as the program spelled it is the new host name; its DOS name is what a fresh look
     // gives it, the name the program shows and the runner finds.
-    if (ListSearchDirectory(parts.Directory) != 0) return;
+    if (ListSearchDirectory(parts.Directory) != DosOk) return;
     const std::size_t position = ListingExactPosition(parts.Name);
     if (position == ListingCount()) return;
     Binding* entry = Bind(parts.Directory, ListingDirectory(), ListingDosName(position), parts.Name);

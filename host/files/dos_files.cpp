@@ -86,10 +86,17 @@ bool IsOurHandle(int fd) {
 // alone.
 int CloseHandle(int fd) {
     if (!IsOurHandle(fd)) return 0;
+    // A FUSE file system is told of every close, and may not answer.
+    const EndableFileCall endable(!IsSteadyHandle(fd));
     for (int& handle : OpenHandles) {
         if (handle == fd) handle = -1;
     }
     return close(fd) == 0 ? 0 : errno;
+}
+
+// For a name that is to be made: the mapping alone, with no file to look at.
+int NoLook(const ResolvedPath& /*resolved*/) {
+    return 0;
 }
 
 [[noreturn]] void FailErrno(int error, IoDirection direction, std::string_view path) {
@@ -109,15 +116,14 @@ std::uint8_t OpenForInput(const DosPath& path, int& fd) {
     const int flags = (mode == WriteOnlyMode ? O_WRONLY : O_RDONLY) | OpenFlags;
     int handle = -1;
     int error = 0;
-    const std::uint8_t mapped =
-        ResolveForService(path.View(), resolved, error, [&](const ResolvedPath& found) {
-            if (found.Listed && found.Kind == EntryKind::Directory) return EISDIR;
-            const EndableFileCall endable(!BoundOnSteadyFileSystem(found));
-            do {
-                handle = open(found.Host.CStr(), flags);
-            } while (handle < 0 && errno == EINTR);
-            return handle < 0 ? errno : 0;
-        });
+    const DosError mapped = ResolveForService(path.View(), resolved, error, [&](const ResolvedPath& found) {
+        if (found.Listed && found.Kind == EntryKind::Directory) return EISDIR;
+        const EndableFileCall endable(!found.Steady);
+        do {
+            handle = open(found.Host.CStr(), flags);
+        } while (handle < 0 && errno == EINTR);
+        return handle < 0 ? errno : 0;
+    });
     if (mapped != DosOk) return mapped;
     if (error != 0) return DosErrorOf(error, IoDirection::Other);
     // The listing told the kind of a listed entry, and a search the inode number of a file it showed:
@@ -126,23 +132,22 @@ std::uint8_t OpenForInput(const DosPath& path, int& fd) {
         mode == 0 && (resolved.Binding == 0 ? resolved.Listed : ListingVouchesForRead(resolved));
     if (!toldByListing) {
         FileIdentity status;
-        std::uint8_t refused = DosOk;
-        if (const int failure = IdentifyFile(handle, "", status); failure != 0) {
-            refused = DosErrorOf(failure, IoDirection::Other);
-            // NOLINTNEXTLINE(bugprone-branch-clone): a directory and a read-only file both deny access
-        } else if (S_ISDIR(status.Mode)) {
+        DosError refused = CheckOpenedFile(handle, resolved, status);
+        // NOLINTNEXTLINE(bugprone-branch-clone): a directory and a read-only file both deny access
+        if (refused == DosOk && S_ISDIR(status.Mode)) {
             refused = DosAccessDenied;
-        } else if (!S_ISREG(status.Mode) || !BoundIdentityHolds(resolved, status)) {
+        } else if (refused == DosOk && !S_ISREG(status.Mode)) {
             refused = DosFileNotFound;
-        } else if (mode != 0 && (status.Mode & S_IWUSR) == 0) {
+        } else if (refused == DosOk && mode != 0 && (status.Mode & S_IWUSR) == 0) {
             refused = DosAccessDenied;
         }
         if (refused != DosOk) {
+            const EndableFileCall endable(!resolved.Steady);
             close(handle);
             return refused;
         }
     }
-    if (!RememberHandle(handle, BoundOnSteadyFileSystem(resolved))) {
+    if (!RememberHandle(handle, resolved.Steady)) {
         close(handle);
         return DosTooManyOpenFiles;
     }
@@ -195,6 +200,7 @@ void KeepWrittenCopy(const TextOutput& file) {
 
 void FlushText(TextOutput& file) {
     KeepWrittenCopy(file);
+    const EndableFileCall endable(!IsSteadyHandle(file.Handle));
     std::size_t written = 0;
     while (written < file.Length) {
         const ssize_t count = write(file.Handle, file.Buffer.data() + written, file.Length - written);
@@ -290,20 +296,22 @@ void TextRewrite(TextOutput& file, const DosPath& path) {
     file.Length = 0;
     file.Handle = -1;
     ResolvedPath target;
-    std::uint8_t mapped = ResolveDosPath(path.View(), Freshness::Fresh, target);
     FileIdentity identity;
+    // The name as the directory holds it now, as a new file is to take the name.
+    int lookError = 0;
+    DosError mapped = ResolveForService(path.View(), target, lookError, NoLook, Freshness::Current);
     // A new file is made under the name as the directory holds it now, even where a shown name has
     // lost its file: the name then leads to the new file.
-    const bool boundElsewhere = target.Binding != 0 && (mapped == DosFileNotFound ||
-                                                        IdentifyFile(target.Host.CStr(), identity) != 0 ||
-                                                        !BoundIdentityHolds(target, identity));
-    if (boundElsewhere) {
+    if (target.Binding != 0 &&
+        (mapped == DosFileNotFound || (mapped == DosOk && CheckResolvedFile(target, identity) != DosOk))) {
         const std::uint32_t binding = target.Binding;
-        mapped = ResolveDosPath(path.View(), Freshness::Fresh, target, false);
+        mapped =
+            ResolveForService(path.View(), target, lookError, NoLook, Freshness::Current, Bindings::Ignore);
         target.Binding = binding;
     }
     if (mapped != DosOk) CheckedFailure(mapped, path.View());
     if (target.NameEmpty) CheckedFailure(DosAccessDenied, path.View());
+    const EndableFileCall endable(!target.Steady);
     // A link is replaced, not written through, so only a real file can refuse as read-only, as on DOS.
     struct stat status = {};
     if (lstat(target.Host.CStr(), &status) == 0) {
@@ -321,7 +329,7 @@ void TextRewrite(TextOutput& file, const DosPath& path) {
         if (error == ENOENT) CheckedFailure(DosPathNotFound, path.View());
         FailErrno(error, IoDirection::Writing, path.View());
     }
-    if (!RememberHandle(fd)) {
+    if (!RememberHandle(fd, target.Steady)) {
         close(fd);
         unlink(TextSlots[slot].Temporary.CStr());
         CheckedFailure(DosTooManyOpenFiles, path.View());
@@ -351,13 +359,14 @@ void TextClose(TextOutput& file) {
     if (!file.Open) return;
     if (!IsOurHandle(file.Handle) || SlotOf(file.Handle) == nullptr) FailNotOpen(file.Path);
     FlushText(file);
+    const EndableFileCall endable(!IsSteadyHandle(file.Handle));
     // On the disk before it takes the target's place: a crash leaves the old file or the new one.
     if (fsync(file.Handle) != 0 && errno != EINVAL && errno != EROFS)
         FailText(file, errno, IoDirection::Writing);
     const int fd = file.Handle;
     TextSlot& slot = *SlotOf(fd);
     FileIdentity written;
-    const bool identified = IdentifyFile(fd, "", written) == 0;
+    const bool identified = IdentifyFile(fd, "", written, slot.TargetName.Steady) == 0;
     const int closeError = CloseHandle(fd);
     file.Handle = -1;
     slot.Handle = -1;
@@ -453,7 +462,7 @@ std::uint16_t BlockRead(BlockInput& file, std::uint8_t* buffer, std::uint16_t si
     if (!IsOurHandle(file.Handle)) FailNotOpen(file.Path);
     ssize_t count = 0;
     {
-        const EndableFileCall endable;
+        const EndableFileCall endable(!IsSteadyHandle(file.Handle));
         do {
             count = read(file.Handle, buffer, size);
         } while (count < 0 && errno == EINTR);
@@ -474,6 +483,7 @@ std::uint8_t BlockReadUnchecked(BlockInput& file, std::uint8_t* buffer, std::uin
                                 std::uint16_t& count) {
     count = 0;
     if (!IsOurHandle(file.Handle)) return DosAccessDenied;
+    const EndableFileCall endable(!IsSteadyHandle(file.Handle));
     ssize_t bytes = 0;
     do {
         bytes = read(file.Handle, buffer, size);
@@ -495,16 +505,14 @@ std::uint8_t BlockCloseUnchecked(BlockInput& file) {
 
 void DeleteFile(const DosPath& path) {
     ResolvedPath resolved;
-    const std::uint8_t mapped = ResolveDosPath(path.View(), Freshness::Fresh, resolved);
-    if (mapped != DosOk) CheckedFailure(mapped, path.View());
     FileIdentity status;
-    if (const int error = IdentifyFile(resolved.Host.CStr(), status); error != 0)
-        FailErrno(error, IoDirection::Other, path.View());
     // A shown name whose file has gone or been replaced (by a directory too) touches nothing.
-    if (!BoundIdentityHolds(resolved, status)) CheckedFailure(DosFileNotFound, path.View());
+    const DosError found = ResolveShownFile(path.View(), resolved, status, Freshness::Fresh);
+    if (found != DosOk) CheckedFailure(found, path.View());
     if (resolved.NameEmpty || S_ISDIR(status.Mode)) CheckedFailure(DosAccessDenied, path.View());
     if (!S_ISREG(status.Mode)) CheckedFailure(DosFileNotFound, path.View());
     if ((status.Mode & S_IWUSR) == 0) CheckedFailure(DosAccessDenied, path.View());
+    const EndableFileCall endable(!resolved.Steady);
     // A link to a file goes, not the file it points to.
     if (unlink(resolved.Host.CStr()) != 0) FailErrno(errno, IoDirection::Other, path.View());
     InvalidateListing();
@@ -513,21 +521,23 @@ void DeleteFile(const DosPath& path) {
 
 void RenameFile(const DosPath& oldPath, const DosPath& newPath) {
     ResolvedPath from;
-    std::uint8_t mapped = ResolveDosPath(oldPath.View(), Freshness::Fresh, from);
-    if (mapped != DosOk) CheckedFailure(mapped, oldPath.View());
     FileIdentity self;
-    if (const int error = IdentifyFile(from.Host.CStr(), self); error != 0)
-        FailErrno(error, IoDirection::Other, oldPath.View());
-    if (from.NameEmpty || (!S_ISREG(self.Mode) && !S_ISDIR(self.Mode)) || !BoundIdentityHolds(from, self)) {
+    const DosError found = ResolveShownFile(oldPath.View(), from, self, Freshness::Fresh);
+    if (found != DosOk) CheckedFailure(found, oldPath.View());
+    if (from.NameEmpty || (!S_ISREG(self.Mode) && !S_ISDIR(self.Mode)))
         CheckedFailure(DosFileNotFound, oldPath.View());
-    }
     if (S_ISREG(self.Mode) && (self.Mode & S_IWUSR) == 0) CheckedFailure(DosAccessDenied, oldPath.View());
     const HostPath source = from.Host;
 
+    // The new name in the target directory as it is now: no file of it to look at, and no binding to
+    // follow, as the name is to be made.
     ResolvedPath to;
-    mapped = ResolveDosPath(newPath.View(), Freshness::Fresh, to, false);
+    int lookError = 0;
+    const DosError mapped =
+        ResolveForService(newPath.View(), to, lookError, NoLook, Freshness::Fresh, Bindings::Ignore);
     if (mapped != DosOk) CheckedFailure(mapped, newPath.View());
     if (to.NameEmpty) CheckedFailure(DosAccessDenied, newPath.View());
+    const EndableFileCall endable(!from.Steady || !to.Steady);
     // The new name as the program spells it, in the target directory just listed.
     const std::string_view spelled = SplitDosPath(newPath.View()).Name;
     if (NameTakenByOther(spelled, self) || BoundToAnother(newPath.View(), self))

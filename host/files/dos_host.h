@@ -6,6 +6,8 @@
 #include <string_view>
 
 struct SearchRec;
+struct ResolvedPath;
+struct FileIdentity;
 
 enum class IoDirection : std::uint8_t { Other, Reading, Writing };
 
@@ -25,6 +27,8 @@ std::string_view SearchHostName(const SearchRec& search);
 
 // Hidden (0x02) and system (0x04) as Wine and DOSBox keep them in user.DOSATTRIB, as hex text.
 std::uint8_t ExtendedAttributeBits(const char* hostPath);
+// The DOS attribute word of the file a resolved path leads to, as it was met.
+std::uint16_t AttributeWord(const ResolvedPath& resolved, const FileIdentity& status);
 
 // The report of written files to the loop that started the menu: the descriptor named by the variable
 // WrittenFilesVariable, read once at start and used only when it is a pipe open for writing.

@@ -10,6 +10,7 @@
 
 #include "host/dos.h"
 #include "host/files/dos_host.h"
+#include "host/files/files.h"
 #include "host/files/name_mapper.h"
 
 namespace {
@@ -111,16 +112,11 @@ std::uint8_t ContinueSearch(HostSearch& search) {
     return DosNoMoreFiles;
 }
 
-// Resolves the path and looks at the host file.
+// Resolves the path and looks at the host file, which must be a file or a directory.
 std::uint8_t StatusOfDosFile(const DosPath& path, ResolvedPath& resolved, FileIdentity& status) {
-    int error = 0;
-    const std::uint8_t mapped =
-        ResolveForService(path.View(), resolved, error,
-                          [&](const ResolvedPath& found) { return IdentifyFile(found.Host.CStr(), status); });
-    if (mapped != DosOk) return mapped;
-    if (error != 0) return DosErrorOf(error, IoDirection::Other);
+    const DosError found = ResolveShownFile(path.View(), resolved, status);
+    if (found != DosOk) return found;
     if (!S_ISREG(status.Mode) && !S_ISDIR(status.Mode)) return DosFileNotFound;
-    if (!BoundIdentityHolds(resolved, status)) return DosFileNotFound;
     return DosOk;
 }
 
@@ -129,7 +125,7 @@ std::uint8_t StatusOfDosFile(const DosPath& path, ResolvedPath& resolved, FileId
 std::uint8_t SetAttributesOfOpenFile(int fd, const FileIdentity& expected, const ResolvedPath& resolved,
                                      std::uint16_t attribute) {
     FileIdentity opened;
-    if (const int error = IdentifyFile(fd, "", opened); error != 0)
+    if (const int error = IdentifyFile(fd, "", opened, resolved.Steady); error != 0)
         return DosErrorOf(error, IoDirection::Other);
     if (S_ISLNK(opened.Mode)) return DosAccessDenied;
     if (!SameFileIdentity(expected, opened, resolved.Host.CStr())) return DosFileNotFound;
@@ -167,6 +163,8 @@ std::uint8_t ExtendedAttributeBits(const char* hostPath) {
 }
 
 static std::uint8_t StartSearch(const DosPath& pattern, std::uint8_t mask, HostSearch& search) {
+    // The listing holds the ending signals for itself; looks at the extended attributes of its entries
+    // need them where the listing's file system may not answer.
     search.Mask = mask;
     search.NextIndex = SearchDone;
     DosPath respelled;
@@ -179,6 +177,7 @@ static std::uint8_t StartSearch(const DosPath& pattern, std::uint8_t mask, HostS
     if (listed != DosOk) return listed;
     search.Generation = ListingGeneration();
     if (name.empty()) return DosNoMoreFiles;
+    const EndableFileCall endable(!ListingSteady());
     if (!HasWildcards(name)) {
         // A plain name reaches its entry as every path does (exactly, without regard to case, by
         // alias), so a long host name typed in full is found too.
@@ -206,6 +205,7 @@ static std::uint8_t GoOnWithSearch(HostSearch& search) {
         search.Generation = ListingGeneration();
         search.NextIndex = static_cast<std::uint32_t>(ListingPositionAfter(search.LastHostName.View()));
     }
+    const EndableFileCall endable(!ListingSteady());
     return ContinueSearch(search);
 }
 
@@ -231,19 +231,25 @@ std::string_view SearchHostName(const SearchRec& record) {
     return search != nullptr ? search->LastHostName.View() : std::string_view();
 }
 
+std::uint16_t AttributeWord(const ResolvedPath& resolved, const FileIdentity& status) {
+    std::uint16_t attribute = S_ISDIR(status.Mode) ? AttrDirectory : AttrArchive;
+    // DOS keeps a read-only file from being written, deleted or renamed, even by root.
+    if ((status.Mode & S_IWUSR) == 0) attribute |= AttrReadOnly;
+    const std::string_view name(resolved.Host.CStr() + resolved.NameStart,
+                                resolved.Host.Length - resolved.NameStart);
+    if (!resolved.NameEmpty && IsDotName(name)) attribute |= AttrHidden;
+    const EndableFileCall endable(!resolved.Steady);
+    attribute |= ExtendedAttributeBits(resolved.Host.CStr());
+    return attribute;
+}
+
 std::uint8_t GetFileAttributes(const DosPath& path, std::uint16_t& attribute) {
     attribute = 0;
     ResolvedPath resolved;
     FileIdentity status;
     const std::uint8_t result = StatusOfDosFile(path, resolved, status);
     if (result != DosOk) return result;
-    attribute = S_ISDIR(status.Mode) ? AttrDirectory : AttrArchive;
-    // DOS keeps a read-only file from being written, deleted or renamed, even by root.
-    if ((status.Mode & S_IWUSR) == 0) attribute |= AttrReadOnly;
-    const std::string_view name(resolved.Host.CStr() + resolved.NameStart,
-                                resolved.Host.Length - resolved.NameStart);
-    if (!resolved.NameEmpty && IsDotName(name)) attribute |= AttrHidden;
-    attribute |= ExtendedAttributeBits(resolved.Host.CStr());
+    attribute = AttributeWord(resolved, status);
     return DosOk;
 }
 
@@ -256,32 +262,10 @@ std::uint8_t SetFileAttributes(const DosPath& path, std::uint16_t attribute) {
     // otherwise take the protection off whatever file it points to. The name itself is opened, without
     // following it, and what was opened is what is changed; a link is left as it is (the text output
     // that follows replaces it).
+    const EndableFileCall endable(!resolved.Steady);
     const int fd = open(resolved.Host.CStr(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return DosErrorOf(errno, IoDirection::Other);
     const std::uint8_t changed = SetAttributesOfOpenFile(fd, status, resolved, attribute);
     close(fd);
     return changed;
-}
-
-std::uint8_t CurrentDosName(const DosPath& path, Text<12>& name) {
-    name.Clear();
-    ResolvedPath resolved;
-    FileIdentity status;
-    const std::uint8_t result = StatusOfDosFile(path, resolved, status);
-    if (result != DosOk && resolved.Binding == 0) {
-        // No file, and none was shown by the name: another process will meet the same, by the same name.
-        name = Text<12>(SplitDosPath(path.View()).Name);
-        return DosOk;
-    }
-    if (result != DosOk) return result;
-    if (resolved.NameEmpty) return DosFileNotFound;
-    // The directory as it is now, as another process will list it.
-    DosPath respelled;
-    if (ListSearchDirectory(SpelledParts(path.View(), respelled).Directory) != DosOk) return DosFileNotFound;
-    const std::string_view hostName(resolved.Host.CStr() + resolved.NameStart,
-                                    resolved.Host.Length - resolved.NameStart);
-    const std::size_t position = ListingExactPosition(hostName);
-    if (position == ListingCount()) return DosFileNotFound;
-    name = ListingDosName(position);
-    return DosOk;
 }

@@ -5,10 +5,15 @@ namespace {
 
 constexpr std::array<int, 3> FatalSignals = {SIGTERM, SIGHUP, SIGINT};
 
+// Guards inside another one leave the signals to the outermost: a service guards all its calls at once.
+int GuardsHeld = 0;
+
 }  // namespace
 
 EndableFileCall::EndableFileCall(bool mayStall) {
     if (!mayStall) return;
+    held_ = true;
+    if (GuardsHeld++ > 0) return;
     struct sigaction standard = {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
@@ -23,6 +28,8 @@ EndableFileCall::EndableFileCall(bool mayStall) {
 }
 
 EndableFileCall::~EndableFileCall() {
+    if (!held_) return;
+    --GuardsHeld;
     for (std::size_t i = 0; i < FatalSignals.size(); ++i)
         if (changed_[i]) sigaction(FatalSignals[i], &handled_[i], nullptr);
 }

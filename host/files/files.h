@@ -17,8 +17,9 @@
 #include "common/text.h"
 
 // ---- Host paths -----------------------------------------------------------------------------------------
-// The one mapping from DOS path texts to host paths, for the few host-side users outside the file services
-// (the runner). It follows the same rules as every file service of the program:
+// Host path texts, and the runner's view of the mapping of DOS path texts onto host paths (ResolveDosPath
+// in name_mapper.h), for the few host-side users outside the file services. It follows the same rules as
+// every file service of the program:
 // - a path that begins with a value typed on the command line (the words given to SetCommandLine, the
 //   part after "-Name:") is looked for in the typed spelling first, case-blind only when that does not
 //   exist;
@@ -67,8 +68,9 @@ std::string_view TypedSpelling(std::string_view dosPath, Text<TextLimit>& storag
 // that the program set for them: a handled signal cannot end a read that is never answered. Signals that
 // are ignored or at their default stay as they are. Whoever started the program puts its terminal right
 // (cartgo gives its modes back and maps the signal to 255).
-// A call on a file system that always answers (a local disk, see the listing's SteadyFileSystem) needs
-// none of this: six sigaction calls around each read cost more than the read itself.
+// A call on a file system that always answers (a local disk, see the listing's LocalFileSystems) needs
+// none of this: six sigaction calls around each read cost more than the read itself. A guard made while
+// another is held does nothing, so a service may hold one around all its calls.
 class EndableFileCall {
    public:
     explicit EndableFileCall(bool mayStall = true);
@@ -79,6 +81,7 @@ class EndableFileCall {
    private:
     std::array<struct sigaction, 3> handled_{};
     std::array<bool, 3> changed_{};
+    bool held_ = false;
 };
 
 // ---- The report of written files ----------------------------------------------------------------------

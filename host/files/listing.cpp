@@ -282,9 +282,10 @@ int ReadEntries(int fd, std::size_t& entries, std::size_t& nameBytes) {
 }
 
 // File systems on a local disk or in memory (statfs magic numbers): a call there comes back, with an
-// error at worst, so it needs no ending signals of its own. A FUSE, network or unknown file system may
-// leave a call unanswered for ever. Overlay stands over local folders where it is met (containers,
-// live systems).
+// error at worst, so it needs no ending signals of its own, and the kernel's answer is the file system's
+// own, so a status call needs no fresh look. A FUSE, network or unknown file system may leave a call
+// unanswered for ever, or answer it from what it was told seconds ago. Overlay stands over local folders
+// where it is met (containers, live systems).
 constexpr std::array<unsigned long, 12> SteadyFileSystems = {
     0xEF53,      // ext2, ext3, ext4
     0x58465342,  // XFS
@@ -304,10 +305,6 @@ template <std::size_t Count>
 bool KindIn(const struct statfs& fileSystem, const std::array<unsigned long, Count>& kinds) {
     const auto kind = static_cast<unsigned long>(fileSystem.f_type) & 0xFFFFFFFFul;
     return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-}
-
-bool AlwaysAnswers(const struct statfs& fileSystem) {
-    return KindIn(fileSystem, SteadyFileSystems);
 }
 
 // File systems that make inode numbers up as the kernel asks for files (statfs magic numbers): FAT,
@@ -347,13 +344,17 @@ void ReserveListingStorage() {
     if (Listing.Slots.empty()) MakeRoom(StartCapacity, StartNameBytes);
 }
 
+bool SteadyFileSystem(const struct statfs& fileSystem) {
+    return KindIn(fileSystem, SteadyFileSystems);
+}
+
 bool MakesInodesUp(const struct statfs& fileSystem) {
     return KindIn(fileSystem, MadeUpInodeFileSystems);
 }
 
-// Reads the directory into the listing, whole; 0 or the errno of the failure.
+// Reads the directory into the listing, whole; 0 or the errno of the failure. The mapping around it holds
+// the ending signals where its directory may not answer.
 int ListDirectory(const HostPath& directory) {
-    const EndableFileCall endable;
     ReserveListingStorage();
     Listing.Valid = false;
     ++Listing.Generation;
@@ -398,7 +399,7 @@ int ListDirectory(const HostPath& directory) {
     // A file born later took the place of one listed. File times move in coarse ticks: one born within the
     // tick of the listing, under the same inode number, passes for the file listed.
     Listing.ListedAt = now;
-    Listing.Steady = known && AlwaysAnswers(fileSystem);
+    Listing.Steady = known && SteadyFileSystem(fileSystem);
     Listing.InodesKept = known && !MakesInodesUp(fileSystem);
     Listing.Valid = true;
     return 0;
@@ -431,6 +432,10 @@ std::uint32_t ListingGeneration() {
 
 bool ListingValid() {
     return Listing.Valid;
+}
+
+bool ListingSteady() {
+    return Listing.Valid && Listing.Steady;
 }
 
 std::size_t ListingCount() {

@@ -1,5 +1,5 @@
-// What the three parts of the name mapper (listing.cpp, bindings.cpp, paths.cpp) share among themselves
-// and nobody else: the listing's own reading, its clock and file system, and the bindings' lookup.
+// What the three parts of the mapping of name_mapper.h (listing.cpp, bindings.cpp, paths.cpp) share among
+// themselves and nobody else: the listing's own reading, its clock and file system, and the bindings' lookup.
 #pragma once
 
 #include <sys/statfs.h>
@@ -24,6 +24,8 @@ bool SameTime(const timespec& left, const timespec& right);
 const char* SystemPath(const HostPath& path);
 // File systems that make inode numbers up as the kernel asks for files.
 bool MakesInodesUp(const struct statfs& fileSystem);
+// File systems on a local disk or in memory: every call answers, and from the file system itself.
+bool SteadyFileSystem(const struct statfs& fileSystem);
 
 // The storage made at start, once per process.
 void ReserveListingStorage();
@@ -45,5 +47,5 @@ ListedFileSystem ListingFileSystem();
 
 // ---- bindings.cpp ----
 // The bound file's path, when the path's name is bound; false when it is not.
-bool ResolveBound(const DosPathParts& parts, ResolvedPath& resolved, std::uint8_t& status);
+bool ResolveBound(const DosPathParts& parts, ResolvedPath& resolved, DosError& status);
 void ForgetBindings();

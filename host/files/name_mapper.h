@@ -1,9 +1,10 @@
-// The one mapping of DOS path texts onto host paths: one split of a path into drive, folders and name,
-// one listing of a host directory with the DOS names of its entries (reused while the directory is
-// unchanged, read anew otherwise), and the names bound to their files once a search has shown them
-// (paths.cpp, listing.cpp and bindings.cpp, which share host/files/mapper_parts.h). Used by the file services
-// only: everything outside the host layer goes through its doors (host/dos.h, host/process.h,
-// host/console_host.h).
+// The one mapping of DOS path texts onto host paths, ResolveDosPath, and what it is made of: one split of
+// a path into drive, folders and name, one listing of a host directory with the DOS names of its entries
+// (reused while the directory is unchanged, read anew otherwise), and the names bound to their files once
+// a search has shown them (paths.cpp, listing.cpp and bindings.cpp, which share host/files/mapper_parts.h).
+// On it stand the one resolution of a service and the one check that a shown name still leads to the
+// file it was shown for (shown_file.cpp). Used by the file services only: everything outside the host
+// layer goes through its doors (host/dos.h, host/process.h, host/console_host.h).
 #pragma once
 
 #include <fcntl.h>
@@ -16,10 +17,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/dos.h"
 #include "host/files/dos_names.h"
 #include "host/files/files.h"
 
 enum class EntryKind : std::uint8_t { File, Directory };
+
+// A host path that would not fit: DOS has no number of its own for it, and refuses it as access denied.
+constexpr DosError DosPathTooLong = DosAccessDenied;
 
 // A DOS path taken apart: the directory part with its drive and its last separator ("C:\ROMS\", "",
 // "X:"), and the last component ("TETRIS.GB", "*.GB", "" for a path that ends in a separator). Only a
@@ -39,43 +44,55 @@ struct ResolvedPath {
     EntryKind Kind = EntryKind::File;
     bool NameEmpty = false;     // the path ends with a separator or a drive: it names a directory
     std::uint32_t Binding = 0;  // 1 + the binding the name follows, 0 when it follows none
+    // Its directory lies on a file system that always answers, and from the disk or memory itself, never
+    // from a cache of what a server said (ext4, XFS, Btrfs, tmpfs, FAT in the kernel ...): its calls need
+    // no ending signals and its status calls no fresh look.
+    bool Steady = false;
 };
 
 // Whether a mapping may reuse what was listed before. Fresh is for the services that change a
-// directory or must see every entry of it as it is now.
-enum class Freshness : std::uint8_t { Cached, Fresh };
+// directory or must see every entry of it as it is now; Current takes a listing that shows the
+// directory as it is now, which on a steady file system is one of the directory unchanged since, so
+// that a launch lists its folder once.
+enum class Freshness : std::uint8_t { Cached, Current, Fresh };
 
-// Maps the path; 0, 2 when the name is bound to a file that has gone, 3 when a directory on the way
-// does not exist, 5 when the host path would not fit. A last component that is no entry of its
+// Maps the path: DosOk; DosFileNotFound when the name is bound to a file that has gone; DosPathNotFound
+// when a directory on the way does not exist; DosPathTooLong. A last component that is no entry of its
 // directory is taken as spelled.
 // Without bindings, the name as the directory holds it now (for creating a file anew).
-std::uint8_t ResolveDosPath(std::string_view dosPath, Freshness freshness, ResolvedPath& resolved,
-                            bool followBindings = true);
+DosError ResolveDosPath(std::string_view dosPath, Freshness freshness, ResolvedPath& resolved,
+                        bool followBindings = true);
 
-// The one resolution of a service that then looks at the host file: `look` (0, or the errno it met)
-// is called on where the path leads. A name that the reused listing still had but that has gone
-// meanwhile (ENOENT) is resolved once more against a fresh look at its directory. Returns the
-// mapping's status; lookError is what `look` met last, 0 when it was not called.
+enum class Bindings : std::uint8_t { Follow, Ignore };
+
+// The one resolution of a service: the path mapped, then `look` (0, or the errno it met) called on where
+// it leads. A name that a reused listing still had but that has gone meanwhile (ENOENT) is resolved once
+// more against a fresh look at its directory. Returns the mapping's status; lookError is what `look` met
+// last, 0 when it was not called. A service that changes a directory starts with a fresh listing.
 template <typename Look>
-std::uint8_t ResolveForService(std::string_view dosPath, ResolvedPath& resolved, int& lookError, Look look) {
+DosError ResolveForService(std::string_view dosPath, ResolvedPath& resolved, int& lookError, Look look,
+                           Freshness first = Freshness::Cached, Bindings bindings = Bindings::Follow) {
     lookError = 0;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const std::uint8_t mapped =
-            ResolveDosPath(dosPath, attempt == 0 ? Freshness::Cached : Freshness::Fresh, resolved);
-        if (mapped != 0) return mapped;
+    for (int attempt = first == Freshness::Fresh ? 1 : 0; attempt < 2; ++attempt) {
+        const DosError mapped = ResolveDosPath(dosPath, attempt == 0 ? first : Freshness::Fresh, resolved,
+                                               bindings == Bindings::Follow);
+        if (mapped != DosOk) return mapped;
         lookError = look(resolved);
         if (lookError != ENOENT || attempt != 0 || !resolved.Listed) break;
     }
-    return 0;
+    return DosOk;
 }
 
-// Lists the directory of a search pattern anew (its directory part, "" for the current one); 0, 3
-// when it does not exist, 5 when it cannot be read.
-std::uint8_t ListSearchDirectory(std::string_view dosDirectory);
+// Lists the directory of a search pattern (its directory part, "" for the current one), reusing a
+// listing of it only while the directory is unchanged unless Fresh is asked; DosOk, DosPathNotFound when
+// it does not exist, DosAccessDenied when it cannot be read.
+DosError ListSearchDirectory(std::string_view dosDirectory, Freshness freshness = Freshness::Cached);
 
 // The listing: entries in byte order of their host names.
 std::uint32_t ListingGeneration();  // changes with every new listing
 bool ListingValid();
+// Whether the listed directory lies on a steady file system (ResolvedPath::Steady).
+bool ListingSteady();
 std::size_t ListingCount();
 std::string_view ListingHostName(std::size_t position);
 const DosName& ListingDosName(std::size_t position);
@@ -106,10 +123,13 @@ struct FileIdentity {
     timespec Modified{};
 };
 // The identity of the file the path leads to (links followed), relative to the directory descriptor;
-// with an empty path, of the open descriptor itself. 0 or the errno of the failure.
-int IdentifyFile(int directoryFd, const char* path, FileIdentity& identity);
-inline int IdentifyFile(const char* path, FileIdentity& identity) {
-    return IdentifyFile(AT_FDCWD, path, identity);
+// with an empty path, of the open descriptor itself. 0 or the errno of the failure. Unless the file lies
+// on a steady file system, the status is asked of the file system itself (AT_STATX_FORCE_SYNC), not of
+// what the kernel keeps of it: a FUSE or network mount may answer from a cache for many seconds, and a
+// name there may lead to another file than the cache says.
+int IdentifyFile(int directoryFd, const char* path, FileIdentity& identity, bool steady = false);
+inline int IdentifyFile(const char* path, FileIdentity& identity, bool steady = false) {
+    return IdentifyFile(AT_FDCWD, path, identity, steady);
 }
 // Whether the file now met as `now` at this host path is the file `then` was.
 bool SameFileIdentity(const FileIdentity& then, const FileIdentity& now, const char* hostPath);
@@ -127,13 +147,25 @@ bool BoundIdentityHolds(const ResolvedPath& resolved, const FileIdentity& identi
 // the directory without a call per file): for the first read right after the search, which the scan
 // makes. It takes that word once; any later service looks at the file and compares.
 bool ListingVouchesForRead(const ResolvedPath& resolved);
-// Whether the bound file's directory is on a file system that always answers a call.
-bool BoundOnSteadyFileSystem(const ResolvedPath& resolved);
 // Our own changes: the bound file was deleted; renamed (the new path's DOS name, as a fresh listing
 // gives it, now leads to it); replaced by a new file of ours under the same name.
 void BoundFileDeleted(const ResolvedPath& resolved);
 void BoundFileRenamed(const ResolvedPath& from, std::string_view newDosPath, const FileIdentity& identity);
 void BoundFileReplaced(const ResolvedPath& resolved, const FileIdentity& identity);
+// ---- The file a shown name leads to (shown_file.cpp) -------------------------------------------------
+// The one check before a service acts on a file, made once per service: what the resolved path leads to
+// now (IdentifyFile, so a fresh look wherever the file system may cache), and whether a shown name still
+// leads to the file it was shown for. DosOk with the identity; DosFileNotFound when there is no file, or
+// when the name was shown for a file that has gone or that another has replaced (the identity is then
+// what is there now); the DOS error of a look that failed otherwise.
+DosError CheckResolvedFile(const ResolvedPath& resolved, FileIdentity& identity);
+// The same for the file a service has opened there, by its descriptor.
+DosError CheckOpenedFile(int fd, const ResolvedPath& resolved, FileIdentity& identity);
+// The one resolution and check of a service that acts on an existing file: ResolveForService, then
+// CheckResolvedFile. A failure of the mapping comes first; then the check's answer.
+DosError ResolveShownFile(std::string_view dosPath, ResolvedPath& resolved, FileIdentity& identity,
+                          Freshness first = Freshness::Cached);
+
 // Whether the path's name was shown for a file other than this one, which has not been deleted or
 // renamed by the program: that name may not be given to another file.
 bool BoundToAnother(std::string_view dosPath, const FileIdentity& identity);

@@ -1,6 +1,8 @@
-// The one mapping of DOS paths onto host paths: the typed spelling, the split of a path, the walk of its
-// directory part and the resolution of its last component (through a binding, the listing, or as spelled).
+// ResolveDosPath, the mapping of name_mapper.h, in its steps: the typed spelling, the split of a path, the
+// walk of its directory part and the resolution of its last component (through a binding, the listing,
+// or as spelled).
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 #include <array>
 #include <cerrno>
@@ -20,6 +22,7 @@ struct DirectoryMapping {
     HostPath HostDirectory;
     dev_t Device = 0;
     ino_t Inode = 0;
+    bool Steady = false;  // on a file system that always answers (SteadyFileSystem)
     bool Valid = false;
 };
 
@@ -49,33 +52,33 @@ std::string_view HomeDirectory() {
 }
 
 // Steps from the host directory into the DOS component: exactly, then without regard to case, then
-// as an alias. The component is appended as spelled when it is not there; 0, 3 or 5.
-std::uint8_t StepIntoDirectory(HostPath& host, std::string_view component) {
+// as an alias. The component is appended as spelled when it is not there.
+DosError StepIntoDirectory(HostPath& host, std::string_view component) {
     HostPath candidate = host;
-    if (!AppendHostComponent(candidate, component)) return 5;
+    if (!AppendHostComponent(candidate, component)) return DosPathTooLong;
     struct stat status = {};
     if (stat(candidate.CStr(), &status) == 0) {
         host = candidate;
-        return S_ISDIR(status.st_mode) ? 0 : 3;
+        return S_ISDIR(status.st_mode) ? DosOk : DosPathNotFound;
     }
     if (errno != ENOENT) {
         // A directory we may not search: let the service meet the real error.
         const bool notDirectory = errno == ENOTDIR;
         host = candidate;
-        return notDirectory ? 3 : 0;
+        return notDirectory ? DosPathNotFound : DosOk;
     }
     if (ListingCurrent(host) || ListDirectory(host) == 0) {
         const std::size_t position = ListingLookup(component);
         if (position < ListingCount()) {
-            if (!AppendHostComponent(host, ListingHostName(position))) return 5;
-            return ListingKind(position) == EntryKind::Directory ? 0 : 3;
+            if (!AppendHostComponent(host, ListingHostName(position))) return DosPathTooLong;
+            return ListingKind(position) == EntryKind::Directory ? DosOk : DosPathNotFound;
         }
     }
     host = candidate;
-    return 3;
+    return DosPathNotFound;
 }
 
-std::uint8_t WalkDirectoryPart(std::string_view dosDirectory, HostPath& host) {
+DosError WalkDirectoryPart(std::string_view dosDirectory, HostPath& host) {
     host = HostPath{};
     std::size_t position = 0;
     const std::string_view home = HomeDirectory();
@@ -84,12 +87,12 @@ std::uint8_t WalkDirectoryPart(std::string_view dosDirectory, HostPath& host) {
         AppendHostPath(host, "/");
         position = 2;
     } else if (StartsAtHome(dosDirectory) && !home.empty()) {
-        if (!AppendHostPath(host, home)) return 5;
+        if (!AppendHostPath(host, home)) return DosPathTooLong;
         position = 1;
     } else if (!dosDirectory.empty() && IsPathSeparator(dosDirectory[0])) {
         AppendHostPath(host, "/");
     }
-    std::uint8_t status = 0;
+    DosError status = DosOk;
     while (position < dosDirectory.size()) {
         while (position < dosDirectory.size() && IsPathSeparator(dosDirectory[position]))
             ++position;
@@ -99,12 +102,12 @@ std::uint8_t WalkDirectoryPart(std::string_view dosDirectory, HostPath& host) {
         const std::string_view component = dosDirectory.substr(position, end - position);
         position = end;
         if (component.empty()) continue;
-        if (status != 0 || component == "." || component == "..") {
-            if (!AppendHostComponent(host, component)) return 5;
+        if (status != DosOk || component == "." || component == "..") {
+            if (!AppendHostComponent(host, component)) return DosPathTooLong;
             continue;
         }
         status = StepIntoDirectory(host, component);
-        if (status == 5) return 5;
+        if (status == DosPathTooLong) return status;
     }
     return status;
 }
@@ -115,21 +118,31 @@ bool SameDirectory(const HostPath& host, dev_t device, ino_t inode) {
 }
 
 // A mapping is reused while its host directory is still the one it found; a change of the current
-// directory or a folder renamed meanwhile makes it walk again.
-std::uint8_t MapDirectoryPart(std::string_view dosDirectory, Freshness freshness, HostPath& host) {
-    if (freshness == Freshness::Cached && LastMapping.Valid && LastMapping.DosDirectory == dosDirectory &&
-        SameDirectory(LastMapping.HostDirectory, LastMapping.Device, LastMapping.Inode)) {
+// directory or a folder renamed meanwhile makes it walk again. Every call of the walk may wait for a
+// file system that does not answer, so ending signals end it, unless the mapping reused is known to lie
+// on a steady file system; steady tells which it is.
+DosError MapDirectoryPart(std::string_view dosDirectory, Freshness freshness, HostPath& host, bool& steady) {
+    const bool reuse =
+        freshness != Freshness::Fresh && LastMapping.Valid && LastMapping.DosDirectory == dosDirectory;
+    const EndableFileCall endable(!reuse || !LastMapping.Steady);
+    if (reuse && SameDirectory(LastMapping.HostDirectory, LastMapping.Device, LastMapping.Inode)) {
         host = LastMapping.HostDirectory;
-        return 0;
+        steady = LastMapping.Steady;
+        return DosOk;
     }
-    const std::uint8_t status = WalkDirectoryPart(dosDirectory, host);
+    steady = false;
+    const DosError status = WalkDirectoryPart(dosDirectory, host);
     LastMapping.Valid = false;
     struct stat found = {};
-    if (status == 0 && dosDirectory.size() <= DosPathText::Capacity && stat(SystemPath(host), &found) == 0) {
+    if (status == DosOk && dosDirectory.size() <= DosPathText::Capacity &&
+        stat(SystemPath(host), &found) == 0) {
+        struct statfs fileSystem = {};
+        steady = statfs(SystemPath(host), &fileSystem) == 0 && SteadyFileSystem(fileSystem);
         LastMapping.DosDirectory = DosPathText(dosDirectory);
         LastMapping.HostDirectory = host;
         LastMapping.Device = found.st_dev;
         LastMapping.Inode = found.st_ino;
+        LastMapping.Steady = steady;
         LastMapping.Valid = true;
     }
     return status;
@@ -138,21 +151,23 @@ std::uint8_t MapDirectoryPart(std::string_view dosDirectory, Freshness freshness
 // The directory part mapped and listed. A listing of the directory as it is now serves again unless
 // the caller wants it fresh: a folder of 100,000 names costs a tenth of a second to list, and the menu
 // searches it several times on its way to the screen. Where what the reused mapping led to has gone
-// (ENOENT, ENOTDIR), the part is mapped and listed once more, fresh. Returns the mapping's status (0, 3,
-// 5); listError is the listing's errno, 0 when it is listed.
-std::uint8_t ListDirectoryPart(std::string_view dosDirectory, Freshness freshness, HostPath& host,
-                               int& listError) {
+// (ENOENT, ENOTDIR), the part is mapped and listed once more, fresh. Returns the mapping's status;
+// listError is the listing's errno, 0 when it is listed.
+DosError ListDirectoryPart(std::string_view dosDirectory, Freshness freshness, HostPath& host, int& listError,
+                           bool& steady) {
     listError = 0;
     for (int attempt = freshness == Freshness::Fresh ? 1 : 0; attempt < 2; ++attempt) {
-        const Freshness now = attempt == 0 ? Freshness::Cached : Freshness::Fresh;
+        const Freshness now = attempt == 0 ? freshness : Freshness::Fresh;
         host = HostPath{};
-        const std::uint8_t status = MapDirectoryPart(dosDirectory, now, host);
+        const DosError status = MapDirectoryPart(dosDirectory, now, host, steady);
         listError = 0;
-        if (status != 0) return status;
-        if (now == Freshness::Fresh || !ListingCurrent(host)) listError = ListDirectory(host);
+        if (status != DosOk) return status;
+        const EndableFileCall endable(!steady);
+        const bool reusable = now == Freshness::Cached || (now == Freshness::Current && steady);
+        if (!reusable || !ListingCurrent(host)) listError = ListDirectory(host);
         if (listError != ENOENT && listError != ENOTDIR) break;
     }
-    return 0;
+    return DosOk;
 }
 
 // The last component after the directory part of a resolved path; false when it would not fit.
@@ -233,28 +248,28 @@ DosPathParts SplitDosPath(std::string_view dosPath) {
     return parts;
 }
 
-std::uint8_t ResolveDosPath(std::string_view dosPath, Freshness freshness, ResolvedPath& resolved,
-                            bool followBindings) {
+DosError ResolveDosPath(std::string_view dosPath, Freshness freshness, ResolvedPath& resolved,
+                        bool followBindings) {
     DosPathText respelled;
     const DosPathParts parts = SpelledParts(dosPath, respelled);
-    std::uint8_t boundStatus = 0;
+    DosError boundStatus = DosOk;
     if (followBindings && ResolveBound(parts, resolved, boundStatus)) return boundStatus;
     std::string_view name = parts.Name;
     resolved = ResolvedPath{};
     if (name.empty() || name == "." || name == "..") {
-        const std::uint8_t status = MapDirectoryPart(parts.Directory, freshness, resolved.Host);
-        if (status == 5) return status;
+        const DosError status = MapDirectoryPart(parts.Directory, freshness, resolved.Host, resolved.Steady);
+        if (status == DosPathTooLong) return status;
         if (name.empty()) {
             resolved.NameEmpty = true;
             if (resolved.Host.Length == 0) AppendHostPath(resolved.Host, ".");
             return status;
         }
-        return AppendName(resolved, name) ? status : 5;
+        return AppendName(resolved, name) ? status : DosPathTooLong;
     }
     int error = 0;
-    std::uint8_t result = ListDirectoryPart(parts.Directory, freshness, resolved.Host, error);
-    if (result == 5) return result;
-    if (result == 0 && error == 0) {
+    DosError result = ListDirectoryPart(parts.Directory, freshness, resolved.Host, error, resolved.Steady);
+    if (result == DosPathTooLong) return result;
+    if (result == DosOk && error == 0) {
         // A listing is reused only while its directory is unchanged (ListingCurrent), so a name missing
         // from it is missing from the directory.
         const std::size_t position = ListingLookup(name);
@@ -263,39 +278,41 @@ std::uint8_t ResolveDosPath(std::string_view dosPath, Freshness freshness, Resol
             resolved.Kind = ListingKind(position);
             name = ListingHostName(position);
         }
-    } else if (result == 0 && (error == ENOENT || error == ENOTDIR)) {
-        result = 3;
+    } else if (result == DosOk && (error == ENOENT || error == ENOTDIR)) {
+        result = DosPathNotFound;
     }
     // Any other failure to list (a directory we may not read): the name as spelled, and the service
     // meets the real error.
-    return AppendName(resolved, name) ? result : 5;
+    return AppendName(resolved, name) ? result : DosPathTooLong;
 }
 
 std::uint8_t MapDosPath(std::string_view dosPath, HostPath& hostPath) {
     ResolvedPath resolved;
-    const std::uint8_t status = ResolveDosPath(dosPath, Freshness::Cached, resolved);
+    const DosError status = ResolveDosPath(dosPath, Freshness::Cached, resolved);
     hostPath = resolved.Host;
     return status;
 }
 
 std::optional<std::string> HostPathOf(std::string_view dosPath) {
     if (dosPath.empty()) return std::nullopt;
-    HostPath host;
-    if (MapDosPath(dosPath, host) != 0) return std::nullopt;
+    ResolvedPath resolved;
+    if (ResolveDosPath(dosPath, Freshness::Cached, resolved) != DosOk) return std::nullopt;
     struct stat status = {};
-    if (stat(host.CStr(), &status) != 0) return std::nullopt;
-    return std::string(host.CStr(), host.Length);
+    const EndableFileCall endable(!resolved.Steady);
+    if (stat(resolved.Host.CStr(), &status) != 0) return std::nullopt;
+    return std::string(resolved.Host.CStr(), resolved.Host.Length);
 }
 
-std::uint8_t ListSearchDirectory(std::string_view dosDirectory) {
+DosError ListSearchDirectory(std::string_view dosDirectory, Freshness freshness) {
     DosPathText respelled;
     const std::string_view spelled = TypedSpelling(dosDirectory, respelled);
     HostPath directory;
     int error = 0;
-    const std::uint8_t status = ListDirectoryPart(spelled, Freshness::Cached, directory, error);
-    if (status != 0) return status;
-    if (error == 0) return 0;
-    return error == ENOENT || error == ENOTDIR ? 3 : 5;
+    bool steady = false;
+    const DosError status = ListDirectoryPart(spelled, freshness, directory, error, steady);
+    if (status != DosOk) return status;
+    if (error == 0) return DosOk;
+    return error == ENOENT || error == ENOTDIR ? DosPathNotFound : DosAccessDenied;
 }
 
 void RememberTypedValues(int wordCount, const char* const* words) {

@@ -62,7 +62,7 @@ TEST(BatchFileLinks, TheFileALinkPointsToKeepsItsProtection) {
     dir.Write("work/TETRIS.GB", "cartridge");
 
     const LinkCase cases[] = {
-        {"the launch batch file", "work", "TmpBatch.Bat", [] { WriteLaunchBatch(0); }, "@Echo Off"},
+        {"the launch batch file", "work", "TmpBatch.Bat", [] { WriteLaunchBatch(ChoiceOf(0)); }, "@Echo Off"},
         {"the loop batch file", "bin", "CARTGO.BAT",
          [] {
              StartConsole();

@@ -140,7 +140,7 @@ TEST_F(LaunchBatchReading, WhatTheWriterWritesReadsBackAsEmuPathAndTheCartridgeP
         SCOPED_TRACE(c.Emu + " " + c.Dir);
         EmuPath = std::string_view(c.Emu);
         RomDir = std::string_view(c.Dir);
-        WriteLaunchBatch(2);
+        WriteLaunchBatch(ChoiceOf(2));
         EXPECT_EQ(Read(), (ReadBack{c.Emu, c.Dir + "ZELDA.GB"}));
     }
 }
@@ -149,7 +149,7 @@ TEST_F(LaunchBatchReading, WhatTheWriterWritesReadsBackAsEmuPathAndTheCartridgeP
 TEST_F(LaunchBatchReading, ValuesWithBlanksAndPercentsReadBackAsWritten) {
     EmuPath = "/HOME/ME/MY EMU/MGBA";
     RomDir = "/HOME/ME/GAME %% BOY\\";
-    WriteLaunchBatch(1);
+    WriteLaunchBatch(ChoiceOf(1));
     const std::string written = dir_.Read("TmpBatch.Bat");
     ASSERT_NE(written.find('"'), std::string::npos) << written.substr(Head.size());
     EXPECT_EQ(Read(), (ReadBack{"/HOME/ME/MY EMU/MGBA", "/HOME/ME/GAME %% BOY\\TETRIS.GB"}));
@@ -185,7 +185,7 @@ TEST_F(LaunchBatchReading, AReadOnlyFileIsReadAndTheAccessModeStaysAsItWas) {
     EXPECT_EQ(Read(), (ReadBack{"GB97.Exe", "TETRIS.GB"}));
     EXPECT_EQ(FileMode(), 2);
     // The writer still replaces it afterwards.
-    WriteLaunchBatch(2);
+    WriteLaunchBatch(ChoiceOf(2));
     EXPECT_EQ(dir_.Read("TmpBatch.Bat"), LaunchFile("GB97.Exe ZELDA.GB"));
 }
 

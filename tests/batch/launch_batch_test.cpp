@@ -51,12 +51,12 @@ TEST_F(LaunchBatch, CommandLineOfTheChosenEntry) {
         ASSERT_LE(c.Emu.size(), 240u);  // the longest value the command line gives
         EmuPath = std::string_view(c.Emu);
         RomDir = std::string_view(c.Dir);
-        WriteLaunchBatch(1);
+        WriteLaunchBatch(ChoiceOf(1));
         EXPECT_EQ(dir_.Read("TmpBatch.Bat"), c.Expected);
     }
     EmuPath = "GB97.Exe";
     RomDir.Clear();
-    WriteLaunchBatch(1);
+    WriteLaunchBatch(ChoiceOf(1));
     EXPECT_EQ(dir_.Read("TmpBatch.Bat").size(), 38u);
 }
 
@@ -64,20 +64,22 @@ TEST_F(LaunchBatch, ReadOnlyFileFromAnEarlierRunIsReplaced) {
     dir_.Write("TmpBatch.Bat", "old");
     const auto file = dir_ / "TmpBatch.Bat";
     ASSERT_EQ(chmod(file.c_str(), 0444), 0);
-    WriteLaunchBatch(0);
+    WriteLaunchBatch(ChoiceOf(0));
     EXPECT_EQ(dir_.Read("TmpBatch.Bat"), "@Echo Off\r\nCls\r\n\r\nGB97.Exe MARIO.GB\r\n");
     struct stat info = {};
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_NE(info.st_mode & S_IWUSR, 0u);
 }
 
-TEST_F(LaunchBatch, NothingWrittenWhenAborted) {
-    Aborted = true;
-    WriteLaunchBatch(0);
-    EXPECT_FALSE(dir_.Exists("TmpBatch.Bat"));
-    dir_.Write("TmpBatch.Bat", "from an earlier run");
-    WriteLaunchBatch(0);
-    EXPECT_EQ(dir_.Read("TmpBatch.Bat"), "from an earlier run");
+// The writer names the cartridge as the check of the choice found it, and asks nothing of it again: after
+// deletions an alias may have passed to the file shown. (Leaving the menu writes nothing at all: the
+// driver calls the writer only for a choice.)
+TEST_F(LaunchBatch, TheCartridgeIsNamedAsTheCheckOfTheChoiceFoundIt) {
+    CartridgeChoice choice;
+    choice.Entry = 1;
+    choice.File.CurrentName = "TETR~K7Q.GB";
+    WriteLaunchBatch(choice);
+    EXPECT_EQ(dir_.Read("TmpBatch.Bat"), "@Echo Off\r\nCls\r\n\r\nGB97.Exe TETR~K7Q.GB\r\n");
 }
 
 }  // namespace

@@ -97,7 +97,9 @@ struct BrowserRun {
 inline BrowserRun RunKeys(const std::vector<RawKey>& keys) {
     SetKeyScript(keys.data(), keys.size());
     BrowserRun run;
-    run.ExitCode = RunToEnd([&] { run.Result = RunBrowser(); }).ExitCode;
+    run.ExitCode = RunToEnd([&] {
+                       if (const auto choice = RunBrowser()) run.Result = choice->Entry;
+                   }).ExitCode;
     return run;
 }
 

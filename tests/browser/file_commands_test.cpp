@@ -168,16 +168,68 @@ TEST_F(FileCommand, DeleteActsInRomDir) {
     EXPECT_EQ(ShownMessage(MessageRow1), "Error: Can't Delete the file 'ZELDA.GB' 'cause it's Read-Only!");
 }
 
-TEST_F(FileCommand, FailedFileOperationEndsTheRunWithItsErrorAndNoChange) {
-    fs::remove(dir_ / "TETRIS.GB");  // gone since the scan
-    EXPECT_EQ(ReadFileAttributes("TETRIS.GB"), 0);
+// A file gone since the scan, or a directory in its place, is refused at the key as Enter refuses it:
+// no question is asked and nothing changes.
+TEST_F(FileCommand, AFileGoneOrChangedSinceTheScanIsRefusedBeforeAnyQuestion) {
+    struct GoneCase {
+        const char* Name;
+        bool Directory;
+    };
+    for (const GoneCase& c : {GoneCase{"gone", false}, GoneCase{"a directory in its place", true}}) {
+        SCOPED_TRACE(c.Name);
+        fs::remove(dir_ / "TETRIS.GB");
+        if (c.Directory) fs::create_directory(dir_ / "TETRIS.GB");
+        SetUpCatalogue(Cartridges, SortKey::Filename);
+        const BrowserRun deleted = RunKeys(Keys({KeyTab, KeyDown, KeyCtrlD, KeyEsc}));
+        ASSERT_FALSE(deleted.ExitCode.has_value());
+        // Longer than the box's inside, so it starts on the frame, as the read-only refusal can.
+        EXPECT_NE(ScreenRowBytes(MessageRow1)
+                      .find("Error: Can't Delete the file 'TETRIS.GB' 'cause it's gone or changed!"),
+                  std::string::npos)
+            << ScreenRowBytes(MessageRow1);
+        EXPECT_EQ(ShownHelpBar(), HelpSet2);
+        EXPECT_FALSE(Catalogue[1].Deleted);
+        EXPECT_EQ(Catalogue[1].GameTitle, "Tetris");
+
+        SetUpCatalogue(Cartridges, SortKey::Filename);
+        const BrowserRun renamed = RunKeys(Keys({KeyTab, KeyDown, KeyCtrlR, KeyEsc}));
+        ASSERT_FALSE(renamed.ExitCode.has_value());
+        // Longer than the box's inside, so it starts on the frame, as the read-only refusal can.
+        EXPECT_NE(ScreenRowBytes(MessageRow1)
+                      .find("Error: Can't Rename the file 'TETRIS.GB' 'cause it's gone or changed!"),
+                  std::string::npos)
+            << ScreenRowBytes(MessageRow1);
+        EXPECT_EQ(ShownHelpBar(), HelpSet2);
+        EXPECT_EQ(Catalogue[1].Filename, "TETRIS.GB");
+        std::set<std::string> left{"ALPHA.GB", "ZELDA.GB"};
+        if (c.Directory) left.insert("TETRIS.GB");
+        EXPECT_EQ(FilesIn(dir_.Path()), left);
+        fs::remove_all(dir_ / "TETRIS.GB");
+        dir_.Write("TETRIS.GB", ContentOf("TETRIS.GB"));
+    }
+}
+
+// The delete and the rename look at the file once more before they act: one that went while the
+// question or the name field waited ends the run with its error, and nothing changes.
+TEST_F(FileCommand, AFileThatGoesWhileTheCommandWaitsEndsTheRunWithItsErrorAndNoChange) {
+    // The third key read is the answer to the question, or the first letter of the new name.
+    static int keysRead = 0;
+    static fs::path goes;
+    goes = dir_ / "TETRIS.GB";
+    SetKeyReadHook([] {
+        if (++keysRead == 3) fs::remove(goes);
+    });
+    keysRead = 0;
     const BrowserRun deleted = RunKeys(Keys({KeyDown, KeyCtrlD}) + Typed("Y") + Keys({KeyEnter, KeyEsc}));
     EXPECT_EQ(deleted.ExitCode, DosFileNotFound);
     EXPECT_FALSE(Catalogue[1].Deleted);
     EXPECT_EQ(Catalogue[1].GameTitle, "Tetris");
 
+    dir_.Write("TETRIS.GB", ContentOf("TETRIS.GB"));
     SetUpCatalogue(Cartridges, SortKey::Filename);
+    keysRead = 0;
     const BrowserRun renamed = RunKeys(Keys({KeyDown, KeyCtrlR}) + Typed("new") + Keys({KeyEnter, KeyEsc}));
+    SetKeyReadHook(nullptr);
     EXPECT_EQ(renamed.ExitCode, DosFileNotFound);
     EXPECT_EQ(Catalogue[1].Filename, "TETRIS.GB");
     EXPECT_FALSE(dir_.Exists("NEW.GB"));

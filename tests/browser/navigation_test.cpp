@@ -134,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(Browser, Navigation, testing::ValuesIn(NavigationCases)
 BrowserRun RunKeysFrom(int startEntry, const std::vector<RawKey>& keys) {
     SetKeyScript(keys.data(), keys.size());
     BrowserRun run;
-    run.ExitCode = RunToEnd([&] { run.Result = RunBrowser(startEntry); }).ExitCode;
+    run.ExitCode = RunToEnd([&] {
+                       if (const auto choice = RunBrowser(startEntry)) run.Result = choice->Entry;
+                   }).ExitCode;
     return run;
 }
 

@@ -28,9 +28,11 @@ const std::string BatchHead = "@Echo Off\r\nCls\r\n\r\n";
 // What message line 1 showed at each key read.
 std::vector<std::string> MessagesSeen;
 std::function<void()> AtFirstKey;
+// The key read before which AtFirstKey runs: 0 the first.
+std::size_t ChangeAtKey = 0;
 
 void NoteKeyRead() {
-    if (MessagesSeen.empty() && AtFirstKey) AtFirstKey();
+    if (MessagesSeen.size() == ChangeAtKey && AtFirstKey) AtFirstKey();
     MessagesSeen.push_back(ScreenRowText(MessageRow1));
 }
 
@@ -55,6 +57,7 @@ class Launch : public ::testing::Test {
     ~Launch() override {
         SetKeyReadHook(nullptr);
         AtFirstKey = nullptr;
+        ChangeAtKey = 0;
     }
 
     int Run(const std::vector<std::string>& words, std::initializer_list<RawKey> keys) {
@@ -223,8 +226,10 @@ TEST_F(Launch, EnterOnAFatCardAfterTheKernelForgotItsFilesStartsTheFileShown) {
     }
 }
 
-// Exit code 2 tells the loop that the user left: a checked failure with DOS error 2 ends otherwise.
+// Exit code 2 tells the loop that the user left: a checked failure with DOS error 2 ends otherwise. The
+// file goes while the delete's question waits for its answer.
 TEST_F(Launch, AFileNotFoundEndsTheRunWithACodeTheLoopReadsAsAnError) {
+    ChangeAtKey = 2;
     AtFirstKey = [&] { fs::remove(dir_ / "work" / "tetris.gb"); };
     const int code = Run({}, {ScriptChar('t'), ScriptKey(KeyCtrlD), ScriptChar('y'), ScriptKey(KeyEnter)});
     EXPECT_EQ(code, 3);

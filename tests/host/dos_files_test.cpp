@@ -812,6 +812,33 @@ TEST_F(DosFiles, RenameNeverReplacesAnotherEntry) {
     }
 }
 
+// Names DOS is not shown (a dangling link, a FIFO, a socket) are no entries of the listing, so only the
+// no-replace rename itself keeps them: a plain rename would put the file in their place.
+TEST_F(DosFiles, RenameNeverReplacesANameTheListingDoesNotShow) {
+    struct HiddenCase {
+        const char* Name;
+        std::function<void(const fs::path&)> Make;
+    };
+    const HiddenCase cases[] = {
+        {"a dangling link", [](const fs::path& at) { fs::create_symlink("nowhere.gb", at); }},
+        {"a FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); }},
+    };
+    for (const HiddenCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir room;
+        room.Write("a.gb", "a");
+        c.Make(room / "B.GB");
+        const std::string prefix = room.Path().string() + "/";
+        ASSERT_EQ(Search(prefix + "*.GB", AttrAnyEntry), (std::vector<std::string>{"A.GB"}));
+        const RunEnd end = RunToEnd([&] { RenameFile(DosPath(prefix + "A.GB"), DosPath(prefix + "B.GB")); });
+        EXPECT_EQ(end.ExitCode, DosAccessDenied);
+        EXPECT_EQ(room.Read("a.gb"), "a");
+        struct stat kept = {};
+        ASSERT_EQ(lstat((room / "B.GB").c_str(), &kept), 0);
+        EXPECT_FALSE(S_ISREG(kept.st_mode)) << "the file took the name's place";
+    }
+}
+
 TEST_F(DosFiles, RenameGivesTheNameAsSpelledAndMayChangeOnlyItsCase) {
     dir.Write("tetris.gb", "t");
     dir.Write("Super Mario Land (World).gb", "s");

@@ -1,5 +1,6 @@
-// The system calls of the real menu's scan, counted by strace: each further cartridge costs one open,
-// one read and one close, and nothing else (no stat, no signal handling around its calls).
+// The system calls of the real menu, counted by strace: each further cartridge of the scan costs one open,
+// one read and one close, and nothing else (no stat, no signal handling around its calls); Enter looks
+// at the chosen file once and lists its folder once at most on the way to the launch file.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,10 +14,12 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "common/exit_codes.h"
 #include "tests/proof/proof_support.h"
 #include "tests/support/test_support.h"
+#include "tools/cartridge_image.h"
 
 namespace {
 
@@ -93,6 +96,59 @@ TEST(ScanCalls, EachFurtherCartridgeCostsOneOpenOneReadAndOneClose) {
     EXPECT_EQ(difference, (CallCounts{{"close", 150}, {"openat", 150}, {"pread64", 150}}));
     std::printf("calls on 150 cartridges: openat %d, pread64 %d, close %d\n", fewer.at("openat"),
                 fewer.at("pread64"), fewer.at("close"));
+}
+
+// The calls the menu makes from the Enter key to the launch file taking its place, as strace wrote them.
+std::vector<std::string> CallsOfEnter(const std::string& strace, const std::filesystem::path& roms) {
+    TempDir place;
+    const std::filesystem::path program = proof::InstallCartsel(place.Path());
+    const std::filesystem::path trace = place / "calls.txt";
+    proof::PtyProgram run({strace, "-qq", "-s", "64", "-o", trace.string(), program.string()}, roms);
+    const std::string frame = run.ReadResponse(300ms, 20s, "cartridge-files read.");
+    EXPECT_NE(frame.find("cartridge-files read."), std::string::npos) << "no browser on the terminal";
+    run.Type("\r");
+    EXPECT_EQ(run.WaitForExit(10s), std::optional<int>(ExitPlay));
+    std::vector<std::string> calls;
+    std::ifstream in(trace);
+    bool afterEnter = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!afterEnter) {
+            afterEnter = line.rfind("read(0, \"\\r\"", 0) == 0;
+            continue;
+        }
+        if (line.rfind("rename(", 0) == 0 && line.find("TmpBatch.Bat") != std::string::npos) break;
+        calls.push_back(line);
+    }
+    EXPECT_TRUE(afterEnter) << "no Enter in the trace";
+    return calls;
+}
+
+TEST(EnterCalls, TheChosenFileIsLookedAtOnceAndItsFolderListedOnceAtMost) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime makes calls of its own and its leak check cannot run traced";
+#endif
+    const std::string strace = Strace();
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed or may not trace here";
+    TempDir folder;
+    for (const char* name : {"alpha.gb", "tetris.gb", "zelda.gb"})
+        WriteCartridge(folder / name, {name});
+    WriteWholeFile(folder / "GB97.EXE", "");
+    const std::vector<std::string> calls = CallsOfEnter(strace, folder.Path());
+    static const std::regex status(
+        R"(^(statx|newfstatat|fstatat64|stat|lstat|access)\(.*"([^"]*/)?alpha\.gb")");
+    static const std::regex listing(R"(^(openat|open)\(.*O_DIRECTORY)");
+    int looks = 0;
+    int listings = 0;
+    for (const std::string& call : calls) {
+        looks += std::regex_search(call, status) ? 1 : 0;
+        listings += std::regex_search(call, listing) ? 1 : 0;
+    }
+    std::string all;
+    for (const std::string& call : calls)
+        all += call + "\n";
+    EXPECT_EQ(looks, 1) << all;
+    EXPECT_LE(listings, 1) << all;
+    EXPECT_EQ(ReadWholeFile(folder / "TmpBatch.Bat"), "@Echo Off\r\nCls\r\n\r\nGB97.Exe ALPHA.GB\r\n");
 }
 
 }  // namespace

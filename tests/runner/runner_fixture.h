@@ -98,7 +98,7 @@ class RunnerTest : public ::testing::Test {
         Catalogue[0] = CartridgeEntry{};
         Catalogue[0].Filename = filename;
         EntryCount = 1;
-        WriteLaunchBatch(0);
+        WriteLaunchBatch(ChoiceOf(0));
     }
 
     void Install(const fs::path& target, fs::perms mode = fs::perms::owner_all | fs::perms::group_read |

@@ -11,12 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "host/console_host.h"
 
-// A new empty directory under the system's temporary directory, removed with everything in it.
+// A new empty directory under the system's temporary directory (or the folder given), removed with
+// everything in it.
 class TempDir {
    public:
     TempDir();
+    explicit TempDir(const std::filesystem::path& under);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -82,6 +85,16 @@ constexpr std::chrono::milliseconds PollInterval{20};
 // tests goes through here.
 bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = DefaultWait,
                 std::chrono::milliseconds interval = PollInterval);
+
+// The choice of a catalogue entry as the browser hands it to the launch file's writer: with the name a
+// look at its folder gives its file now. Inline, as the support links no room above the host and only the
+// tests of rooms that build on the catalogue use it.
+inline CartridgeChoice ChoiceOf(int entry) {
+    CartridgeChoice choice;
+    choice.Entry = entry;
+    CurrentDosName(CartridgePath(Catalogue[static_cast<std::size_t>(entry)]), choice.File.CurrentName);
+    return choice;
+}
 
 // How a step came to its end: it returned (no exit code), or it ended the whole run (EndOfRun) with an
 // exit code and the report of a checked failure ("" for none).
