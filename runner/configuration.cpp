@@ -115,7 +115,9 @@ std::string ChmodFix(const ConfigurationText& text, const std::string& path, std
 std::string Refusal(const ConfigurationText& text, const std::string& file) {
     const bool folder = !text.Folder.empty();
     const std::string path = folder ? text.Folder : file;
-    const std::string what = folder ? "the folder " + PrintableText(text.Folder) + " on its way" : "it";
+    const std::string what = folder ? std::string(text.Link ? "the link " : "the folder ") +
+                                          PrintableText(text.Folder) + " on its way"
+                                    : std::string("it");
     switch (text.Problem) {
         case ConfigurationProblem::None:
         case ConfigurationProblem::Missing:
@@ -124,8 +126,9 @@ std::string Refusal(const ConfigurationText& text, const std::string& file) {
             return "it is not a regular file (put the words into a plain file there)";
         case ConfigurationProblem::ForeignOwner:
             if (folder)
-                return what + " belongs to " + OwnerOf(text) +
-                       ", who may put another file there (keep the file in folders of your own)";
+                return what + " belongs to " + OwnerOf(text) + ", who may " +
+                       (text.Link ? "point it elsewhere" : "put another file there") +
+                       " (keep the file in folders of your own)";
             return "it belongs to " + OwnerOf(text) + ", not to you (put a file of your own in its place)";
         case ConfigurationProblem::WritableByGroup:
             return what + " may be changed by the group " + PrintableText(text.Group) +
