@@ -83,7 +83,7 @@ bool IsConfigurable(const std::string& word) {
 
 // A path as a shell command takes it back, for the fixes the messages give.
 std::string ShellWord(const std::string& path) {
-    const std::string shown = PrintableText(path);
+    std::string shown = PrintableText(path);
     if (shown.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+=.,/:@%") ==
         std::string::npos)
         return shown;

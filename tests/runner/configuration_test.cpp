@@ -83,7 +83,7 @@ TEST(ConfigurationFileTest, EachWordKnowsTheLineItBeginsOn) {
 }
 
 TEST(ConfigurationFileTest, ANulByteIsReportedWithItsLine) {
-    const SplitWords split = SplitConfigurationWords(std::string("-Emu:mgba\n# \0\n", 15));
+    const SplitWords split = SplitConfigurationWords(std::string("-Emu:mgba\n# \0\n", 14));
     EXPECT_EQ(split.Problem, "line 2: it holds a NUL byte (save it as plain text)");
     EXPECT_TRUE(split.Words.empty());
 }

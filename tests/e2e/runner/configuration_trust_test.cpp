@@ -76,9 +76,9 @@ class Accounts {
     Accounts& operator=(const Accounts&) = delete;
     ~Accounts() {
         for (const std::string& user : users_)
-            Shell(UserDel + " " + user + " > /dev/null 2>&1");
+            Shell(std::string(UserDel).append(" ").append(user).append(" > /dev/null 2>&1"));
         for (const std::string& group : groups_)
-            Shell(GroupDel + " " + group + " > /dev/null 2>&1");
+            Shell(std::string(GroupDel).append(" ").append(group).append(" > /dev/null 2>&1"));
     }
 
     std::string Name(const std::string& tag) const { return "c25" + tag + std::to_string(getpid()); }
@@ -104,7 +104,9 @@ class Accounts {
         groups_.push_back(name);
         EXPECT_EQ(Shell(GroupAdd + " " + name), 0);
         for (const std::string& member : members)
-            EXPECT_EQ(Shell(UserMod + " -a -G " + name + " " + Name(member)), 0);
+            EXPECT_EQ(
+                Shell(std::string(UserMod).append(" -a -G ").append(name).append(" ").append(Name(member))),
+                0);
         const struct group* entry = getgrnam(name.c_str());
         return entry != nullptr ? entry->gr_gid : 0;
     }
@@ -445,6 +447,7 @@ TEST_F(ConfigurationTrust, ALinkToAnotherUsersProcessArgumentsStartsNothingOfThe
                                       "-Emu:" + theirs.string(),
                                       script};
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -564,9 +567,11 @@ TEST_F(ConfigurationTrust, AHugeFileIsRefusedAtOnceWithLittleMemory) {
     std::vector<std::string> environment = {"PATH=/usr/bin:/bin", home, log};
     std::vector<char*> argv;
     std::vector<char*> envp;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    envp.reserve(environment.size() + 1);
     for (std::string& word : environment)
         envp.push_back(word.data());
     envp.push_back(nullptr);
@@ -585,7 +590,7 @@ TEST_F(ConfigurationTrust, AHugeFileIsRefusedAtOnceWithLittleMemory) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 126);
     EXPECT_LT(took, std::chrono::seconds(1));
-    constexpr long MostKib = 64 * 1024;
+    constexpr long MostKib = 64L * 1024;
     EXPECT_LT(usage.ru_maxrss, MostKib) << "kilobytes at most";
     EXPECT_EQ(
         dir.Read("out/err"),
