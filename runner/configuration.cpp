@@ -392,10 +392,10 @@ std::string MissingEmulatorNote(const MenuWords& words, const std::string& confi
     if (LookedForOnPathOnly(value)) {
         if (FindProgram(value, SearchPlaces{"", searchPath}).HostPath) return {};
         const std::string folders = SearchedFolders(searchPath);
-        note += " names no folder, so it is looked for on PATH only, ";
-        note +=
-            folders.empty() ? std::string("which names no folder") : "and none of " + PrintableText(folders);
-        note += " holds it\n";
+        note += " names no folder, so it is looked for on PATH only, and ";
+        note += folders.empty() ? std::string("PATH names no folder")
+                                : "none of " + PrintableText(folders) + " holds it";
+        note += "\n";
         if (ExistingHostPath(value)) {
             note += "cartgo: the " + PrintableText(value) +
                     " in the current folder is not run, as anyone may have put it there; -Emu:./" +

@@ -3,9 +3,13 @@
 #include "runner/configuration.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
+
+#include "host/process.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -217,6 +221,75 @@ TEST(ConfigurationWordsTest, TheHintNamesTheFileAndTheEmulatorsFound) {
     EXPECT_NE(none.find("configuration file $XDG_CONFIG_HOME/cartavo/cartgo.conf:"), std::string::npos)
         << none;
     EXPECT_NE(none.find("Debian's package mgba-sdl installs /usr/games/mgba"), std::string::npos) << none;
+}
+
+// Below the menu's error screen for a named emulator that is not there: which word named it and where it
+// was looked for, a name without a folder on PATH alone.
+TEST(ConfigurationWordsTest, AMissingEmulatorIsToldWithItsWordAndWhereItWasLookedFor) {
+    TempDir dir;
+    for (const char* program : {"bin/found", "work/hereonly"}) {
+        dir.Write(program, "#!/bin/sh\n");
+        ASSERT_EQ(chmod((dir / program).c_str(), 0755), 0);
+    }
+    const InDirectory here(dir / "work");
+    const std::string bin = (dir / "bin").string();
+    const std::string file = "/home/me/.config/cartavo/cartgo.conf";
+    struct Case {
+        const char* What;
+        Words Given;
+        std::vector<int> Lines;
+        std::string SearchPath;
+        std::string Expected;
+    };
+    const std::string onPath = " names no folder, so it is looked for on PATH only, and ";
+    const std::vector<Case> cases = {
+        {"found on PATH", {"-Emu:found"}, {0}, bin, ""},
+        {"typed, on no folder of PATH",
+         {"-Emu:nosuch"},
+         {0},
+         "tools::" + bin,
+         "cartgo: -Emu:nosuch (typed)" + onPath + "none of " + bin + " holds it\n"},
+        {"configured, only in the current folder",
+         {"-RomDir:/r", "-Emu:hereonly"},
+         {0, 4},
+         bin,
+         "cartgo: -Emu:hereonly (line 4 of " + file + ")" + onPath + "none of " + bin +
+             " holds it\ncartgo: the hereonly in the current folder is not run, as anyone may have put it "
+             "there; -Emu:./hereonly names it\n"},
+        {"PATH without a folder",
+         {"-Emu:found"},
+         {0},
+         "",
+         "cartgo: -Emu:found (typed)" + onPath + "PATH names no folder\n"},
+        {"an absolute path",
+         {"-Emu:/nowhere/mgba"},
+         {0},
+         bin,
+         "cartgo: -Emu:/nowhere/mgba (typed) names no file: there is no /nowhere/mgba\n"},
+        {"a relative path, from the current folder",
+         {"-Emu:emus/mgba"},
+         {2},
+         bin,
+         "cartgo: -Emu:emus/mgba (line 2 of " + file + ") names no file: there is no " +
+             (dir / "work").string() + "/emus/mgba\n"},
+        {"the default typed, looked for in the current folder",
+         {"-Emu:GB97.Exe"},
+         {0},
+         bin,
+         "cartgo: -Emu:GB97.Exe (typed) names no file: there is no " + (dir / "work").string() +
+             "/GB97.Exe\n"},
+        {"with its folder, the program of the current folder", {"-Emu:./hereonly"}, {0}, bin, ""},
+        {"no -Emu: that the menu reads", {"-X", "-Emu:nosuch"}, {0, 0}, bin, ""},
+        {"an empty value, the default", {"-Emu:"}, {0}, bin, ""},
+        {"the loop file written", {"-Emu:nosuch", "-CreateBatch"}, {0, 0}, bin, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        MenuWords words;
+        words.Words = c.Given;
+        words.Lines = c.Lines;
+        EXPECT_EQ(MissingEmulatorNote(words, file, c.SearchPath), c.Expected);
+    }
 }
 
 }  // namespace
