@@ -134,9 +134,9 @@ int RunWithDefaults(const std::string& executable, const std::vector<std::string
     if (!words.LeftOut.empty()) {
         std::string leftOut;
         for (const std::string& word : words.LeftOut)
-            leftOut += " " + word;
-        WriteStandardError("cartgo: only nine words reach the menu; left out from " + configuration.File +
-                           ":" + leftOut + "\n");
+            leftOut += " " + PrintableText(word);
+        WriteStandardError("cartgo: only nine words reach the menu; left out from " +
+                           PrintableText(configuration.File) + ":" + leftOut + "\n");
     }
     StartRunnerSignals();
     const int status = RunLoop(BatchDirectory(executable), words.Words, searchPath);

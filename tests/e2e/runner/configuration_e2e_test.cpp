@@ -140,6 +140,18 @@ TEST_F(ConfigurationTest, ATypedEmulatorWinsOverTheConfiguredOne) {
     EXPECT_NE(line.find("<TETRIS> #typed"), std::string::npos) << line;
 }
 
+// The file as a shell user writes it: a blank quoted with a backslash, the home folder as "~/", which the
+// menu takes from HOME.
+TEST_F(ConfigurationTest, ABackslashQuotedFolderBelowTheHomeFolderIsPlayedFrom) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    dir.Write("home/Game Boy/tetris.gb", CartridgeImage({"TETRIS", 0x00, 0x00}));
+    const std::string emu = (dir / "my emus" / "configured").string();
+    dir.Write("home/.config/cartavo/cartgo.conf", "\xEF\xBB\xBF-Emu:\"" + emu + "\"\n-RomDir:~/Game\\ Boy\n");
+    const std::string line = PlayOnce({}, UserEnvironment(std::nullopt), elsewhere);
+    EXPECT_EQ(line,
+              "run " + emu + " [" + (home / "Game Boy" / "tetris.gb").string() + "] <TETRIS> #configured");
+}
+
 // cartgo and the menu given the same typed words choose alike: a flag typed before -Emu: ends the menu's
 // search for a value, so the default emulator plays.
 TEST_F(ConfigurationTest, TypedWordsChooseTheEmulatorAsTheyWouldForTheMenu) {
