@@ -151,9 +151,9 @@ std::string RunningExecutable(const char* startedAs);
 
 enum class ConfigurationProblem {
     None,
-    Missing,         // no file there, or a folder on the way that the user may not search
-    NotRegularFile,  // a directory, a device, a pipe ...
-    ForeignOwner,  // the file is not the user's own, or a folder on the way is neither the user's nor root's
+    Missing,           // no file there, or a folder on the way that the user may not search
+    NotRegularFile,    // a directory, a device, a pipe ...
+    ForeignOwner,      // not the user's own file, or a folder (a link) on the way of neither user nor root
     WritableByGroup,   // a group other than the user's private one may change it (Group names it)
     WritableByOthers,  // anyone may change it
     TooLarge,          // more bytes than the limit
@@ -179,6 +179,6 @@ struct ConfigurationText {
 // counts as the user's own when the group is the user's private one, with no other member. A folder that
 // others may write is passed only when it is sticky (/tmp) and root's or the user's, and then only
 // through an entry of the user's or root's. A folder on the way that the user may not search means no
-// file. At most `limit` bytes are read: a bigger file is
-// TooLarge, found out before memory is taken for it. The file read is the file checked.
+// file. At most `limit` bytes are read: a bigger file is TooLarge, found out before memory is taken for
+// it. The file read is the file checked.
 ConfigurationText ReadConfigurationFile(const std::string& hostPath, std::size_t limit);
