@@ -115,6 +115,15 @@ bool CartridgesIn(const Text<TextLimit>& folder) {
            (ColorCartridges && FileExists(folder + ColorCartridgePattern));
 }
 
+// A name without a folder, other than the default, is a program of the search path, as the command
+// interpreter finds it: never a file of the current folder, where on a shared machine anyone may have put
+// a program of that name.
+bool EmulatorExists() {
+    const bool searched = EmuPath.View().find_first_of("\\/:") == std::string_view::npos &&
+                          !EqualNoCase(EmuPath.View(), DefaultEmulator);
+    return searched ? ProgramOnSearchPath(EmuPath.View()) : FileExists(EmuPath);
+}
+
 }  // namespace
 
 void ReadCommandLine() {
@@ -133,8 +142,7 @@ void ReadCommandLine() {
     const Text<ParamValueCapacity> emu = ParamValue("Emu");
     if (!emu.Empty()) {
         EmuPath = emu;
-        // A bare name is a program of the search path to the command interpreter as well.
-        if (!FileExists(EmuPath) && !ProgramOnSearchPath(EmuPath.View())) FatalError(FatalEmuNotFound);
+        if (!EmulatorExists()) FatalError(FatalEmuNotFound);
     } else {
         EmuPath = DefaultEmulator;
         if (!FileExists(EmuPath)) FatalError(FatalDefaultEmuNotFound);

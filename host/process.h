@@ -156,15 +156,36 @@ std::string RunningExecutable(const char* startedAs);
 
 // ---- The runner's configuration file ------------------------------------------------------------------
 
-struct ConfigurationText {
-    BatchFileProblem Problem = BatchFileProblem::None;
-    std::string Bytes;   // the whole file when Problem is None
-    std::string Reason;  // the host's words for Missing and Unreadable
-    unsigned Owner = 0;  // user id of the file's owner, when it was opened
-    unsigned Mode = 0;   // its permission bits, when it was opened
+enum class ConfigurationProblem {
+    None,
+    Missing,           // no file there, or a folder on the way that the user may not search
+    NotRegularFile,    // a directory, a device, a pipe ...
+    ForeignOwner,      // not the user's own file, or a folder (a link) on the way of neither user nor root
+    WritableByGroup,   // a group other than the user's private one may change it (Group names it)
+    WritableByOthers,  // anyone may change it
+    TooLarge,          // more bytes than the limit
+    Unreadable,        // it is there but cannot be read: Reason says why
 };
-// The user's own settings file, judged as OpenBatchFile judges a batch file, except that a symbolic link
-// is followed (settings are often linked from a folder of their own): what is checked is the file reached.
-// Missing stands for a file that is not there (ENOENT, ENOTDIR); any other failure to open it is
-// Unreadable, so that a file the user meant is never quietly left out.
-ConfigurationText ReadConfigurationFile(const std::string& hostPath);
+struct ConfigurationText {
+    ConfigurationProblem Problem = ConfigurationProblem::None;
+    std::string Bytes;  // the whole file when Problem is None
+    // The folder on the way, or the link in a shared folder, that the problem is with; "" when it is the
+    // file's own.
+    std::string Folder;
+    bool Link = false;         // Folder is a link
+    std::string Reason;        // the host's words for Unreadable
+    unsigned Owner = 0;        // user id of the owner of the file or folder the problem is with
+    std::string OwnerName;     // the owner's login name, "" when the user database has none
+    bool OwnedByUser = false;  // whether that owner is the user running the runner
+    std::string Group;         // the name (or number) of the group that may write, for WritableByGroup
+    unsigned Mode = 0;         // the permission bits of the file or folder the problem is with
+};
+// The user's own settings file, used only when no one but the user (and root) can have chosen its
+// words: a regular file of the user's, in folders that are the user's or root's, each of them as the path
+// is written and after links (a dotfile manager links the file from a folder of its own). A group write
+// counts as the user's own when the group is the user's private one, with no other member. A folder that
+// others may write is passed only when it is sticky (/tmp) and root's or the user's, and then only
+// through an entry of the user's or root's. A folder on the way that the user may not search means no
+// file. At most `limit` bytes are read: a bigger file is TooLarge, found out before memory is taken for
+// it. The file read is the file checked.
+ConfigurationText ReadConfigurationFile(const std::string& hostPath, std::size_t limit);

@@ -72,6 +72,10 @@ std::vector<WordSpan> SplitWords(std::string_view text) {
 
 }  // namespace
 
+bool LookedForOnPathOnly(std::string_view program) {
+    return program.find_first_of("\\/:") == std::string_view::npos && !EqualNoCase(program, DefaultEmulator);
+}
+
 std::string BatchDirectory(const std::string& hostPath) {
     const std::size_t slash = hostPath.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -437,6 +441,11 @@ class Interpreter {
     }
 
     SearchPlaces Places() const { return SearchPlaces{frames_.back().Directory, run_.SearchPath}; }
+    // A game is found where the menu checked it was: the launch file's own folder is the current one.
+    SearchPlaces ProgramPlaces(std::string_view program) const {
+        if (Launching() && LookedForOnPathOnly(program)) return SearchPlaces{"", run_.SearchPath};
+        return Places();
+    }
 
     // The text with the parameters of the running batch file in it, and "%%" as one "%".
     std::string Substitute(std::string_view text) const {
@@ -621,7 +630,7 @@ class Interpreter {
             written_.clear();
         }
 
-        const FoundProgram program = FindProgram(words[0].Text, Places());
+        const FoundProgram program = FindProgram(words[0].Text, ProgramPlaces(words[0].Text));
         if (!program.HostPath) {
             ProgramMissing();
             if (Launching())

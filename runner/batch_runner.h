@@ -20,6 +20,13 @@ struct RunnerConsole {
 RunnerConsole StandardConsole();
 
 constexpr int HighestParameter = 9;
+
+// The emulator the menu starts when none is named.
+constexpr std::string_view DefaultEmulator = "GB97.Exe";
+// Whether a program the launch file names is looked for on the search path alone: a name without a folder
+// other than DefaultEmulator, as the menu checked it. The launch file lies in the current folder, where
+// anyone may put a program of that name on a shared machine.
+bool LookedForOnPathOnly(std::string_view program);
 // The exit status when the last program could not be found, as a POSIX shell gives it. Inside the batch
 // file ErrorLevel stays as it was, as on DOS.
 constexpr int ProgramNotFoundStatus = 127;

@@ -35,8 +35,8 @@ constexpr std::string_view Usage =
     "\n"
     "cartgo runs CARTGO.BAT from its own folder and hands up to nine PARAMETERs to\n"
     "the menu:\n"
-    "  -Emu:PROGRAM     the emulator: a path, or a name found in the current folder\n"
-    "                   or on PATH (default: GB97.Exe in the current folder)\n"
+    "  -Emu:PROGRAM     the emulator: a path, or a name without a folder, found on\n"
+    "                   PATH only (default: GB97.Exe in the current folder)\n"
     "  -RomDir:FOLDER   the folder of the cartridges (default: the current folder)\n"
     "  -CreateBatch     write CARTGO.BAT anew beside the menu, then stop\n"
     "  -Resume          start on the cartridge played last (typed or in cartgo.conf)\n"
@@ -48,18 +48,18 @@ constexpr std::string_view Usage =
     "  --help           display this help and exit\n"
     "  --version        output version information and exit\n"
     "\n"
-    "Defaults: cartgo adds the words of ~/.config/cartavo/cartgo.conf\n"
-    "($XDG_CONFIG_HOME/cartavo/cartgo.conf when XDG_CONFIG_HOME is set) behind the\n"
-    "PARAMETERs typed, so a typed word wins; a configured word for a parameter that\n"
-    "was typed is left out. Words as on a command line: quotes group a word with\n"
-    "blanks, and a word beginning with # starts a comment to the end of the line:\n"
+    "Defaults: cartgo reads ~/.config/cartavo/cartgo.conf ($XDG_CONFIG_HOME/cartavo/\n"
+    "cartgo.conf when XDG_CONFIG_HOME is set), words as a POSIX shell splits them\n"
+    "(quotes, backslashes, # comments; nothing is expanded), at most 64 KiB. Only\n"
+    "-Emu:, -RomDir:, -Resume and -Color may stand there:\n"
     "  -Emu:/usr/games/mgba   # Debian's mgba-sdl\n"
-    "  -RomDir:\"/home/me/roms/Game Boy\"   # a whole path: no ~ is expanded\n"
-    "Configured words come before a typed word that is no parameter (the menu reads\n"
-    "no further); those that do not fit into the nine places are left out, with a\n"
-    "warning. Words with a value then go before flags such as -Resume, as the menu\n"
-    "reads no value behind a flag. A file of another user's, one that others may\n"
-    "change, or one that cannot be read is not used: cartgo ends with 126.\n"
+    "  -RomDir:~/roms/Game\\ Boy\n"
+    "The menu takes a value that begins with ~/ from your home folder. Configured\n"
+    "values go before the words typed, flags behind the typed parameters; a typed\n"
+    "parameter leaves its configured word out, so it wins. The file is used only\n"
+    "when it is yours, in folders of yours or root's, and no one else may change\n"
+    "them (a group write of your private group is yours); else cartgo says why\n"
+    "and ends with 126, and nothing is started.\n"
     "\n"
     "The launch file TmpBatch.Bat is written to the current folder. CARTGO.BAT and\n"
     "TmpBatch.Bat are run only when they belong to you or root and no one else may\n"
@@ -130,21 +130,22 @@ int RunLoop(const std::string& programDirectory, const std::vector<std::string>&
 
 namespace {
 
-// The loop with the configured words behind the typed ones, and what cartgo adds to the menu's screens.
+// The loop with the configured words among the typed ones, and what cartgo adds to the menu's screens.
 int RunWithDefaults(const std::string& executable, const std::vector<std::string>& arguments,
                     const std::string& searchPath) {
     const Configuration configuration = ReadConfiguration(ConfigurationFilePath());
     if (!configuration.Problem.empty()) {
-        WriteStandardError("cartgo: " + configuration.File + " is not used: " + configuration.Problem + "\n");
+        WriteStandardError("cartgo: " + PrintableText(configuration.File) + ": " + configuration.Problem +
+                           "; nothing was started\n");
         return BatchRefusedStatus;
     }
-    const MenuWords words = CombineWords(arguments, configuration.Words);
+    const MenuWords words = CombineWords(arguments, configuration.Words, configuration.Lines);
     if (!words.LeftOut.empty()) {
         std::string leftOut;
         for (const std::string& word : words.LeftOut)
-            leftOut += " " + word;
-        WriteStandardError("cartgo: only nine words reach the menu; left out from " + configuration.File +
-                           ":" + leftOut + "\n");
+            leftOut += " " + PrintableText(word);
+        WriteStandardError("cartgo: only nine words reach the menu; left out from " +
+                           PrintableText(configuration.File) + ":" + leftOut + "\n");
     }
     // The menu and the games need the terminal; into a file the menu would write escape codes.
     if (!StandardInputIsTerminal() || !StandardOutputIsTerminal()) {
@@ -153,9 +154,15 @@ int RunWithDefaults(const std::string& executable, const std::vector<std::string
     }
     StartRunnerSignals();
     const int status = RunLoop(BatchDirectory(executable), words.Words, searchPath);
-    // The menu's error screen for a missing GB97.Exe tells no way out on this host: cartgo does.
-    if (status == ErrorScreenStatus && DefaultEmulatorWanted(words.Words) && !ExistingHostPath("GB97.Exe"))
-        WriteStandardError(EmulatorHint(configuration.File, EmulatorsOnSearchPath(searchPath)));
+    // The menu's error screens for a missing emulator tell no way out on this host: cartgo does.
+    if (status == ErrorScreenStatus) {
+        if (DefaultEmulatorWanted(words.Words) && !ExistingHostPath(DefaultEmulator)) {
+            WriteStandardError(EmulatorHint(configuration.File, EmulatorsOnSearchPath(searchPath)));
+        } else if (const std::string note = MissingEmulatorNote(words, configuration.File, searchPath);
+                   !note.empty()) {
+            WriteStandardError(note);
+        }
+    }
     return status;
 }
 

@@ -67,7 +67,9 @@ fi
 cmake -S "$top" -B "$top/build" >/dev/null
 cmake --build "$top/build" -j "$(nproc)" --target cartsel cartgo loop_batch_file make-demo demo-emulator
 "$top/build/tools/make-demo" "$demo"
-# Typed words win over the user's configuration file: the demo's folder and emulator are named.
 [ ${#emu_words[@]} -gt 0 ] || emu_words=("-Emu:$demo/GB97.Exe")
+# The demo is the same for everyone: no configuration file of the user's takes part (a configured -Resume
+# would change its first screen). The folder named holds none; the emulator keeps its settings there too.
+export XDG_CONFIG_HOME="$demo/.config"
 cd "$demo"
 exec "$top/build/cartgo" "${emu_words[@]}" "-RomDir:$demo"

@@ -1,5 +1,5 @@
 // Programs and batch files found by their DOS names through the host's one DOS path mapping, and batch
-// files and the configuration file read only when they may be trusted.
+// files read only when they may be trusted.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -267,44 +267,4 @@ std::optional<std::size_t> ReadBatchFileAt(const BatchFile& file, std::uint64_t 
 void CloseBatchFile(BatchFile& file) {
     if (file.Handle >= 0) close(file.Handle);
     file.Handle = -1;
-}
-
-// The user's settings file, checked on the descriptor that is then read.
-ConfigurationText ReadConfigurationFile(const std::string& hostPath) {
-    ConfigurationText text;
-    // Never waiting for a writer when the name is a pipe: what is opened is looked at first.
-    const int descriptor = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (descriptor < 0) {
-        text.Problem =
-            errno == ENOENT || errno == ENOTDIR ? BatchFileProblem::Missing : BatchFileProblem::Unreadable;
-        text.Reason = std::strerror(errno);
-        return text;
-    }
-    struct stat status = {};
-    if (fstat(descriptor, &status) != 0) {
-        text.Problem = BatchFileProblem::Unreadable;
-        text.Reason = std::strerror(errno);
-    } else {
-        text.Owner = status.st_uid;
-        text.Mode = status.st_mode & 07777;
-        text.Problem = S_ISREG(status.st_mode) ? OwnershipProblem(status) : BatchFileProblem::NotRegularFile;
-    }
-    if (text.Problem == BatchFileProblem::None) {
-        std::array<char, ReadChunk> chunk{};
-        for (;;) {
-            const ssize_t got = read(descriptor, chunk.data(), chunk.size());
-            if (got > 0) {
-                text.Bytes.append(chunk.data(), static_cast<std::size_t>(got));
-            } else if (got == 0) {
-                break;
-            } else if (errno != EINTR) {
-                text.Problem = BatchFileProblem::Unreadable;
-                text.Reason = std::strerror(errno);
-                text.Bytes.clear();
-                break;
-            }
-        }
-    }
-    close(descriptor);
-    return text;
 }

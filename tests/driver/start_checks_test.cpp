@@ -149,6 +149,9 @@ TEST_F(StartChecks, TypedTildeAndSearchPathEmulatorsAreFound) {
     fs::create_directories(dir_ / "emus" / "MGBA");
     fs::create_directories(dir_ / "home" / "roms");
     WriteCartridge(dir_ / "home" / "roms" / "home.gb", {"HOME"});
+    // In a shared cartridge folder anyone may have left a program named like the user's emulator.
+    dir_.Write("work/hereonly", "a program in the current folder");
+    ASSERT_EQ(chmod((dir_ / "work" / "hereonly").c_str(), 0755), 0);
     const ScopedVariable path("PATH", "tools:" + (dir_ / "bin").string() + ":/nonexistent");
     const ScopedVariable home("HOME", (dir_ / "home").string());
     struct FoundCase {
@@ -163,6 +166,9 @@ TEST_F(StartChecks, TypedTildeAndSearchPathEmulatorsAreFound) {
         {"not executable on PATH", {"-Emu:notrun"}, ExitReport},
         {"only in a relative folder of PATH", {"-Emu:relemu"}, ExitReport},
         {"a name with a folder is not looked for on PATH", {"-Emu:./mgba"}, ExitReport},
+        {"a bare name is not looked for in the current folder", {"-Emu:hereonly"}, ExitReport},
+        {"with its folder it is", {"-Emu:./hereonly"}, ExitFinish},
+        {"the default name typed is looked for in the current folder", {"-Emu:GB97.EXE"}, ExitFinish},
         {"typed spelling before its capitals", {"-Emu:" + (dir_ / "emus" / "mgba").string()}, ExitFinish},
         {"~ in RomDir", {"-RomDir:~/roms"}, ExitFinish},
         {"~\\ in RomDir", {"-RomDir:~\\roms"}, ExitFinish},

@@ -174,6 +174,29 @@ TEST_F(ConfigurationTest, ATypedEmulatorWinsOverTheConfiguredOne) {
     EXPECT_NE(line.find("<TETRIS> #typed"), std::string::npos) << line;
 }
 
+// The file as a shell user writes it: a blank quoted with a backslash, the home folder as "~/", which the
+// menu takes from HOME.
+TEST_F(ConfigurationTest, ABackslashQuotedFolderBelowTheHomeFolderIsPlayedFrom) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    dir.Write("home/Game Boy/tetris.gb", CartridgeImage({"TETRIS", 0x00, 0x00}));
+    const std::string emu = (dir / "my emus" / "configured").string();
+    dir.Write("home/.config/cartavo/cartgo.conf", "\xEF\xBB\xBF-Emu:\"" + emu + "\"\n-RomDir:~/Game\\ Boy\n");
+    const std::string line = PlayOnce({}, UserEnvironment(std::nullopt), elsewhere);
+    EXPECT_EQ(line,
+              "run " + emu + " [" + (home / "Game Boy" / "tetris.gb").string() + "] <TETRIS> #configured");
+}
+
+// cartgo and the menu given the same typed words choose alike: a flag typed before -Emu: ends the menu's
+// search for a value, so the default emulator plays.
+TEST_F(ConfigurationTest, TypedWordsChooseTheEmulatorAsTheyWouldForTheMenu) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    Emulator(dir / "Game Boy" / "gb97.exe", "default");
+    dir.Write("home/.config/cartavo/cartgo.conf", "-Resume\n");
+    const std::string line =
+        PlayOnce({"-X", "-Emu:NOPE.EXE"}, UserEnvironment(std::nullopt), dir / "Game Boy");
+    EXPECT_EQ(line, "run gb97.exe [tetris.gb] <TETRIS> #default");
+}
+
 // No file: the default emulator of the current folder, as without any configuration.
 TEST_F(ConfigurationTest, WithoutAFileTheDefaultEmulatorOfTheCurrentFolderPlays) {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
@@ -239,24 +262,28 @@ TEST_F(ConfigurationTest, AFileOthersMayHaveWrittenIsNotUsed) {
              dir.Write(file.string(), configuration);
              fs::permissions(file, fs::perms::others_write, fs::perm_options::add);
          },
-         "others may change it (chmod go-w)"},
-        {"writable by the group",
-         [&] {
-             dir.Write(file.string(), configuration);
-             fs::permissions(file, fs::perms::group_write, fs::perm_options::add);
-         },
-         "others may change it (chmod go-w)"},
-        {"a folder", [&] { fs::create_directories(file); }, "it is not a regular file"},
+         "it may be changed by anyone (chmod o-w " + file.string() + ")"},
+        {"a folder", [&] { fs::create_directories(file); },
+         "it is not a regular file (put the words into a plain file there)"},
         {"a quote left open", [&] { dir.Write(file.string(), "-Emu:\"mgba\n"); },
-         "line 1: a double quote is not closed on its line"},
+         "line 1: a double quote is not closed on its line (close it there)"},
     };
     if (geteuid() == 0) {
-        cases.push_back({"another user's",
+        cases.push_back(
+            {"another user's",
+             [&] {
+                 dir.Write(file.string(), configuration);
+                 ASSERT_EQ(chown(file.c_str(), Nobody, Nobody), 0);
+             },
+             "it belongs to nobody (user id 65534), not to you (put a file of your own in its place)"});
+        // Root's own group has no other member; nogroup is not root's.
+        cases.push_back({"writable by a group that is not the user's own",
                          [&] {
                              dir.Write(file.string(), configuration);
-                             ASSERT_EQ(chown(file.c_str(), Nobody, Nobody), 0);
+                             ASSERT_EQ(chown(file.c_str(), 0, Nobody), 0);
+                             fs::permissions(file, fs::perms::group_write, fs::perm_options::add);
                          },
-                         "it belongs to user 65534, not to you or root"});
+                         "it may be changed by the group nogroup (chmod g-w " + file.string() + ")"});
         // Root reads anything: a file it cannot read is shown as a user sees it.
     } else {
         cases.push_back({"unreadable",
@@ -264,21 +291,21 @@ TEST_F(ConfigurationTest, AFileOthersMayHaveWrittenIsNotUsed) {
                              dir.Write(file.string(), configuration);
                              fs::permissions(file, fs::perms::owner_read, fs::perm_options::remove);
                          },
-                         "it cannot be read: Permission denied"});
+                         "it cannot be read: Permission denied (chmod u+r " + file.string() + ")"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         c.Make();
         const auto [status, errors] = RunWithoutTerminal(UserEnvironment(std::nullopt));
         EXPECT_EQ(status, 126);
-        EXPECT_EQ(errors, "cartgo: " + file.string() + " is not used: " + c.Problem + "\n");
+        EXPECT_EQ(errors, "cartgo: " + file.string() + ": " + c.Problem + "; nothing was started\n");
         EXPECT_FALSE(dir.Exists("log")) << "no program ran";
         fs::remove_all(file);
     }
 }
 
 // The words the menu is given, as a stand-in menu beside a copy of cartgo and its loop file records them.
-TEST_F(ConfigurationTest, TheMenuGetsTheTypedParametersThenTheConfiguredWordsUpToNine) {
+TEST_F(ConfigurationTest, TheMenuGetsTheTypedWordsInTheirOrderAndTheConfiguredOnesUpToNine) {
     const fs::path bin = dir / "bin";
     fs::create_directories(bin);
     fs::copy_file(BuildDirectory / "cartgo", bin / "cartgo");
@@ -294,7 +321,11 @@ TEST_F(ConfigurationTest, TheMenuGetsTheTypedParametersThenTheConfiguredWordsUpT
     };
     const std::vector<Case> cases = {
         {"nothing typed", {}, " [-Emu:mgba] [-RomDir:/roms]", ""},
-        {"a typed parameter in another spelling", {"/emu:typed"}, " [/emu:typed] [-RomDir:/roms]", ""},
+        {"a typed parameter in another spelling", {"/emu:typed"}, " [-RomDir:/roms] [/emu:typed]", ""},
+        {"a typed flag before a typed value stays before it",
+         {"-X", "-Emu:NOPE.EXE"},
+         " [-RomDir:/roms] [-X] [-Emu:NOPE.EXE]",
+         ""},
         {"before a typed word that is no parameter",
          {"-X", "stray", "-Emu:late"},
          " [-Emu:mgba] [-RomDir:/roms] [-X] [stray] [-Emu:late]",
