@@ -5,9 +5,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <string_view>
 
-#include "host/process.h"
 #include "host/terminal/curses_api.h"
 
 namespace {
@@ -23,6 +24,17 @@ bool LoadEntry(int descriptor) {
         EntryDescriptor = descriptor;
     }
     return EntryKnown;
+}
+
+// The terminal room writes for itself: the programs room, which owns the runner's streams, builds on this
+// one and not the other way round.
+void WriteToOutput(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
 }
 
 }  // namespace
@@ -41,9 +53,9 @@ std::string TerminalResetText(int descriptor) {
 }
 
 void ClearTerminal() {
-    if (!StandardOutputIsTerminal() || !LoadEntry(STDOUT_FILENO)) return;
+    if (isatty(STDOUT_FILENO) == 0 || !LoadEntry(STDOUT_FILENO)) return;
     const std::string clear = PaddedCapability("clear");
     // After anything the runner's own buffered output still holds.
     std::fflush(stdout);
-    WriteStandardOutput(clear);
+    WriteToOutput(clear);
 }
