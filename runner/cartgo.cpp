@@ -142,8 +142,11 @@ int RunWithDefaults(const std::string& executable, const std::vector<std::string
     const MenuWords words = CombineWords(arguments, configuration.Words, configuration.Lines);
     if (!words.LeftOut.empty()) {
         std::string leftOut;
-        for (const std::string& word : words.LeftOut)
-            leftOut += " " + PrintableText(word);
+        // Appended piece by piece: g++ 12 at -O2 takes " " + a temporary for an overlapping copy.
+        for (const std::string& word : words.LeftOut) {
+            leftOut += ' ';
+            leftOut += PrintableText(word);
+        }
         WriteStandardError("cartgo: only nine words reach the menu; left out from " +
                            PrintableText(configuration.File) + ":" + leftOut + "\n");
     }

@@ -184,7 +184,8 @@ std::optional<std::string> Resolve(const std::string& hostPath, ConfigurationTex
             const std::string targetPath(target.data(), static_cast<std::size_t>(length));
             std::deque<std::string> targetComponents = Components(targetPath);
             pending.insert(pending.begin(), targetComponents.begin(), targetComponents.end());
-            if (targetPath.front() == '/') current = "/";
+            // Assigned as one character: g++ 12 at -O2 takes the copy of a literal here for an overlap.
+            if (targetPath.front() == '/') current.assign(1, '/');
             continue;
         }
         if (pending.empty()) {
