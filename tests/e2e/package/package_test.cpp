@@ -309,6 +309,10 @@ TEST(InstallTest, WithoutDpkgShlibdepsCpackStopsWithItsReason) {
     if (geteuid() != 0) GTEST_SKIP() << "hiding dpkg-shlibdeps from cpack needs root (a mount of its own)";
     if (!Installed("unshare")) GTEST_SKIP() << "unshare is not installed (util-linux)";
     if (!Installed("dpkg-shlibdeps")) GTEST_SKIP() << "dpkg-shlibdeps is not installed: nothing to hide";
+    // In a chroot the root is no mount point, and its propagation cannot be made private: a bind mount
+    // there could reach the machine's own dpkg-shlibdeps, so the test does not run at all.
+    if (Shell("unshare --mount --propagation private true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "a mount namespace of its own cannot be made private here (a chroot?)";
     TempDir dir;
     dir.Write("hidden", "");
     const std::string build =
