@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "browser/commands.h"
@@ -179,28 +180,22 @@ TEST_F(FileCommand, AFileGoneOrChangedSinceTheScanIsRefusedBeforeAnyQuestion) {
         SCOPED_TRACE(c.Name);
         fs::remove(dir_ / "TETRIS.GB");
         if (c.Directory) fs::create_directory(dir_ / "TETRIS.GB");
-        SetUpCatalogue(Cartridges, SortKey::Filename);
-        const BrowserRun deleted = RunKeys(Keys({KeyTab, KeyDown, KeyCtrlD, KeyEsc}));
-        ASSERT_FALSE(deleted.ExitCode.has_value());
-        // Longer than the box's inside, so it starts on the frame, as the read-only refusal can.
-        EXPECT_NE(ScreenRowBytes(MessageRow1)
-                      .find("Error: Can't Delete the file 'TETRIS.GB' 'cause it's gone or changed!"),
-                  std::string::npos)
-            << ScreenRowBytes(MessageRow1);
-        EXPECT_EQ(ShownHelpBar(), HelpSet2);
-        EXPECT_FALSE(Catalogue[1].Deleted);
-        EXPECT_EQ(Catalogue[1].GameTitle, "Tetris");
-
-        SetUpCatalogue(Cartridges, SortKey::Filename);
-        const BrowserRun renamed = RunKeys(Keys({KeyTab, KeyDown, KeyCtrlR, KeyEsc}));
-        ASSERT_FALSE(renamed.ExitCode.has_value());
-        // Longer than the box's inside, so it starts on the frame, as the read-only refusal can.
-        EXPECT_NE(ScreenRowBytes(MessageRow1)
-                      .find("Error: Can't Rename the file 'TETRIS.GB' 'cause it's gone or changed!"),
-                  std::string::npos)
-            << ScreenRowBytes(MessageRow1);
-        EXPECT_EQ(ShownHelpBar(), HelpSet2);
-        EXPECT_EQ(Catalogue[1].Filename, "TETRIS.GB");
+        for (const auto& [key, command] : {std::pair{KeyCtrlD, "Delete"}, std::pair{KeyCtrlR, "Rename"}}) {
+            SCOPED_TRACE(command);
+            SetUpCatalogue(Cartridges, SortKey::Filename);
+            const BrowserRun run = RunKeys(Keys({KeyTab, KeyDown, key, KeyEsc}));
+            ASSERT_FALSE(run.ExitCode.has_value());
+            // Longer than the box's inside, so it starts on the frame, as the read-only refusal can.
+            EXPECT_NE(ScreenRowBytes(MessageRow1)
+                          .find(std::string("Error: Can't ") + command +
+                                " the file 'TETRIS.GB' 'cause it's gone or changed!"),
+                      std::string::npos)
+                << ScreenRowBytes(MessageRow1);
+            EXPECT_EQ(ShownHelpBar(), HelpSet2);
+            EXPECT_FALSE(Catalogue[1].Deleted);
+            EXPECT_EQ(Catalogue[1].GameTitle, "Tetris");
+            EXPECT_EQ(Catalogue[1].Filename, "TETRIS.GB");
+        }
         std::set<std::string> left{"ALPHA.GB", "ZELDA.GB"};
         if (c.Directory) left.insert("TETRIS.GB");
         EXPECT_EQ(FilesIn(dir_.Path()), left);

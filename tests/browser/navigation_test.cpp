@@ -181,16 +181,8 @@ struct StartCase {
     bool MessageShown;  // the count message is still there: no key caused a redraw
 };
 
-// On the first entry, or on none, the start is the one every call has: even with a single entry End
-// redraws, since the bar was not put on the last entry.
-TEST(Browser, AStartOnTheFirstEntryOrOnNoneIsTheUsualStart) {
-    const std::vector<StartCase> cases = {
-        {"first of thirty", 30, 0, {}, 0, 6, true},
-        {"first of thirty, Home idles", 30, 0, Home + PgUp, 0, 6, true},
-        {"the only entry, End redraws", 1, 0, End, 0, 6, false},
-        {"past the end", 30, 30, {}, 0, 6, true},
-        {"none", 30, -1, Home, 0, 6, true},
-    };
+// Each case's list, started on its entry, then its keys and Esc: where the bar and the list stand.
+void ExpectStarts(const std::vector<StartCase>& cases) {
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::vector<Entry> entries = NumberedEntries(c.Entries);
@@ -202,6 +194,19 @@ TEST(Browser, AStartOnTheFirstEntryOrOnNoneIsTheUsualStart) {
         EXPECT_EQ(ShownMessage(MessageRow1), c.MessageShown ? "n cartridge-files read." : "");
         ExpectList(entries, c.TopEntry, c.BarRow);
     }
+}
+
+// On the first entry, or on none, the start is the one every call has: even with a single entry End
+// redraws, since the bar was not put on the last entry.
+TEST(Browser, AStartOnTheFirstEntryOrOnNoneIsTheUsualStart) {
+    const std::vector<StartCase> cases = {
+        {"first of thirty", 30, 0, {}, 0, 6, true},
+        {"first of thirty, Home idles", 30, 0, Home + PgUp, 0, 6, true},
+        {"the only entry, End redraws", 1, 0, End, 0, 6, false},
+        {"past the end", 30, 30, {}, 0, 6, true},
+        {"none", 30, -1, Home, 0, 6, true},
+    };
+    ExpectStarts(cases);
 }
 
 // A start entry near the end is shown on its row of the full last page, so no row stays empty while entries
@@ -225,17 +230,7 @@ TEST(Browser, AStartEntryNearTheEndShowsTheFullLastPage) {
         {"last of thirty, End idles", 30, 29, End + PgDn, 18, 17, true},
         {"last of thirty, Up", 30, 29, Up, 18, 16, false},
     };
-    for (const StartCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const std::vector<Entry> entries = NumberedEntries(c.Entries);
-        SetUpCatalogue(entries, SortKey::Filename);
-        StatusText[0] = "n cartridge-files read.";
-        ASSERT_FALSE(RunKeysFrom(c.StartEntry, c.Keys + Keys({KeyEsc})).ExitCode.has_value());
-        EXPECT_EQ(LastBrowserState().TopEntry, c.TopEntry);
-        EXPECT_EQ(LastBrowserState().BarRow, c.BarRow);
-        EXPECT_EQ(ShownMessage(MessageRow1), c.MessageShown ? "n cartridge-files read." : "");
-        ExpectList(entries, c.TopEntry, c.BarRow);
-    }
+    ExpectStarts(cases);
 }
 
 TEST(Browser, RowShowsThreeFieldsAndKeepsTheSeparators) {

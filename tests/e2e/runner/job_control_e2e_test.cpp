@@ -569,14 +569,23 @@ int Occurrences(const std::string& text, std::string_view part) {
     return count;
 }
 
-// The game reads the keys typed now: a line typed reaches it, and quit ends it and brings the menu back.
-void ExpectTheGameReadsKeysUntilQuit(TmuxSession& session, const std::string& word) {
+// The game reads the keys typed now: a line typed reaches it.
+void ExpectTheGameGets(TmuxSession& session, const std::string& word) {
     session.TypeAheadLiteral(word);
     session.TypeAhead({"Enter"});
     ASSERT_TRUE(session.WaitForText("game got " + word)) << session.Capture();
+}
+
+// quit ends the game and brings the menu back.
+void QuitTheGame(TmuxSession& session) {
     session.TypeAheadLiteral("quit");
     session.TypeAhead({"Enter"});
     ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+}
+
+void ExpectTheGameReadsKeysUntilQuit(TmuxSession& session, const std::string& word) {
+    ExpectTheGameGets(session, word);
+    QuitTheGame(session);
 }
 
 // The processes of the shell's job: the wrapper, and cartgo below it.
@@ -675,13 +684,9 @@ TEST_F(JobTerminalTest, CtrlZInAGameWithNoShellAboveCartgoLetsTheGameGoOnReading
             // The terminal echoes ^Z once it has sent the signal; the game then reads on.
             ASSERT_TRUE(Eventually([&] { return Occurrences(session.Capture(), "^Z") == stops; }))
                 << session.Capture();
-            session.TypeAheadLiteral(word);
-            session.TypeAhead({"Enter"});
-            ASSERT_TRUE(session.WaitForText("game got " + word)) << session.Capture();
+            ExpectTheGameGets(session, word);
         }
-        session.TypeAheadLiteral("quit");
-        session.TypeAhead({"Enter"});
-        ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+        QuitTheGame(session);
         session.SendKeys({"Escape"});
         EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
         EXPECT_EQ(session.TerminalModesBefore(), session.TerminalModesAfter());
