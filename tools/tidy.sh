@@ -47,9 +47,11 @@ fi
 
 echo "clang-tidy: ${#sources[@]} sources ($("$tidy" --version | sed -n 's/.*version \([0-9.]*\).*/\1/p' | head -1))"
 # clang-tidy exits non-zero on a finding (every check is an error); xargs then exits non-zero too.
-# clang-tidy's count of the warnings it hid (in system headers) is left out.
+# clang-tidy's count of the warnings it hid (in system headers) is left out. The build's commands are
+# g++'s, whose warning options clang may not know (the tests' -Wno-restrict on g++ 12): not a finding.
 if printf '%s\0' "${sources[@]}" |
-    xargs -0 -n 1 -P "$(nproc)" "$tidy" -p "$build" --quiet --warnings-as-errors='*' 2>&1 |
+    xargs -0 -n 1 -P "$(nproc)" "$tidy" -p "$build" --quiet --warnings-as-errors='*' \
+        --extra-arg=-Wno-unknown-warning-option 2>&1 |
     sed '/^[0-9]* warnings\{0,1\} generated\.$/d'; then
     echo "clang-tidy: no findings"
 else
