@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
@@ -210,7 +211,9 @@ void FatMount::LetGo() noexcept {
             }
         }
     } catch (...) {
-        // Nothing more can be done from here; the daemon and the loop device are let go below all the same.
+        // Nothing more can be done from here but say so; the daemon and the loop device are let go below all
+        // the same.
+        std::fprintf(stderr, "fat_mount: %s could not be unmounted (%s)\n", mountPoint_.c_str(), log.c_str());
     }
     if (daemon_ > 0) {
         kill(daemon_, SIGKILL);
@@ -221,6 +224,7 @@ void FatMount::LetGo() noexcept {
         DetachLoopDevice();
     } catch (...) {
         // A device still in use is detached by the kernel once its last user closes it.
+        std::fputs("fat_mount: the loop device is left to the kernel to detach\n", stderr);
     }
 }
 
