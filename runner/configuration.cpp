@@ -347,16 +347,9 @@ EmulatorWords MenuEmulatorWords(const std::vector<std::string>& words) {
 
 std::string SearchedFolders(const std::string& searchPath) {
     std::string folders;
-    std::size_t start = 0;
-    while (start <= searchPath.size()) {
-        std::size_t end = searchPath.find(':', start);
-        if (end == std::string::npos) end = searchPath.size();
-        // Relative entries stand for the current folder, which is never searched.
-        if (end > start && searchPath[start] == '/') {
-            if (!folders.empty()) folders += ':';
-            folders += searchPath.substr(start, end - start);
-        }
-        start = end + 1;
+    for (const std::string& folder : SearchPathFolders(searchPath)) {
+        if (!folders.empty()) folders += ':';
+        folders += folder;
     }
     return folders;
 }
