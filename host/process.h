@@ -25,6 +25,8 @@ struct FoundProgram {
     // name, never the DOS upper-case form of the batch line.
     std::string Shown;
 };
+// The directories of a search path that are searched: the absolute ones, in their order.
+std::vector<std::string> SearchPathFolders(const std::string& searchPath);
 // The executable a DOS command name stands for. A name with a directory in it is taken from there only
 // (relative to the current directory); any other name is looked for in the naming batch file's own
 // directory, then in every directory of the search path, never in the current directory as such: on a

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "common/printable.h"
+#include "common/text.h"
 #include "host/process.h"
 #include "runner/batch_runner.h"
 
@@ -33,17 +34,6 @@ bool IsBlank(char c) {
 
 bool IsParameter(const std::string& word) {
     return !word.empty() && (word[0] == '-' || word[0] == '/');
-}
-
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameNoCase(std::string_view left, std::string_view right) {
-    if (left.size() != right.size()) return false;
-    for (std::size_t i = 0; i < left.size(); ++i)
-        if (Upper(left[i]) != Upper(right[i])) return false;
-    return true;
 }
 
 // The parameter's name as the menu compares it: between the "-" or "/" and the ":", if any.
@@ -74,13 +64,13 @@ bool QuotedInDoubleQuotes(char c) {
 // Only what the menu reads from this file can stand in it: a help switch or -CreateBatch there would end
 // every run, and a word the menu does not know would be ignored without a word, like a misspelt one.
 bool IsConfigurable(const std::string& word) {
-    if (word.size() < 2 || (word[0] != '-' && word[0] != '/')) return false;
+    if (word.size() < 2 || !IsParameter(word)) return false;
     const std::string_view name = ParameterName(word);
     if (word.find(ValueMark) == std::string::npos)
         return std::any_of(ConfigurableFlags.begin(), ConfigurableFlags.end(),
-                           [&](std::string_view flag) { return SameNoCase(name, flag); });
+                           [&](std::string_view flag) { return EqualNoCase(name, flag); });
     return std::any_of(ValuedParameters.begin(), ValuedParameters.end(),
-                       [&](std::string_view valued) { return SameNoCase(name, valued); });
+                       [&](std::string_view valued) { return EqualNoCase(name, valued); });
 }
 
 // A path as a shell command takes it back, for the fixes the messages give.
@@ -150,7 +140,7 @@ std::string Refusal(const ConfigurationText& text, const std::string& file) {
 
 bool IsHelpSwitch(const std::string& word) {
     for (std::string_view help : HelpSwitches)
-        if (SameNoCase(word, help)) return true;
+        if (EqualNoCase(word, help)) return true;
     return false;
 }
 
@@ -300,7 +290,7 @@ MenuWords CombineWords(const std::vector<std::string>& typed, const std::vector<
             if ((word.find(ValueMark) != std::string::npos) != withValue) continue;
             bool typedAlready = false;
             for (std::size_t t = 0; t < parameters && !typedAlready; ++t)
-                typedAlready = SameNoCase(ParameterName(typed[t]), ParameterName(word));
+                typedAlready = EqualNoCase(ParameterName(typed[t]), ParameterName(word));
             if (typedAlready) continue;
             if (free == 0) {
                 words.LeftOut.push_back(word);
@@ -344,9 +334,9 @@ EmulatorWords MenuEmulatorWords(const std::vector<std::string>& words) {
         const std::string& word = words[i];
         if (!IsParameter(word)) break;
         const bool valued = word.find(ValueMark) != std::string::npos;
-        if (!valued && SameNoCase(ParameterName(word), "CreateBatch")) read.Looked = false;
+        if (!valued && EqualNoCase(ParameterName(word), "CreateBatch")) read.Looked = false;
         if (!valued) valuesRead = false;
-        if (valuesRead && !emuSeen && SameNoCase(ParameterName(word), "Emu")) {
+        if (valuesRead && !emuSeen && EqualNoCase(ParameterName(word), "Emu")) {
             emuSeen = true;
             if (word.size() > word.find(ValueMark) + 1) read.Named = i;
         }
@@ -357,16 +347,9 @@ EmulatorWords MenuEmulatorWords(const std::vector<std::string>& words) {
 
 std::string SearchedFolders(const std::string& searchPath) {
     std::string folders;
-    std::size_t start = 0;
-    while (start <= searchPath.size()) {
-        std::size_t end = searchPath.find(':', start);
-        if (end == std::string::npos) end = searchPath.size();
-        // Relative entries stand for the current folder, which is never searched.
-        if (end > start && searchPath[start] == '/') {
-            if (!folders.empty()) folders += ':';
-            folders += searchPath.substr(start, end - start);
-        }
-        start = end + 1;
+    for (const std::string& folder : SearchPathFolders(searchPath)) {
+        if (!folders.empty()) folders += ':';
+        folders += folder;
     }
     return folders;
 }

@@ -18,30 +18,13 @@ bool AppendFact(HostFileFacts& facts, std::string_view text) {
     return true;
 }
 
-// The program never changes its current folder, so it is asked once per run (ForgetWorkingDirectory).
-struct WorkingDirectory {
-    std::array<char, HostPathLimit> Path{};
-    std::size_t Length = 0;
-    bool Known = false;
-};
-WorkingDirectory Working;
-
-bool KnowWorkingDirectory() {
-    if (Working.Known) return true;
-    if (getcwd(Working.Path.data(), Working.Path.size()) == nullptr) return false;
-    Working.Length = std::strlen(Working.Path.data());
-    Working.Known = true;
-    return true;
-}
-
 // A script run from another folder must find the file too: a path from the current folder is made whole.
 bool WholePath(std::string_view host, HostFileFacts& facts) {
     facts.PathLength = 0;
     if (host.empty() || host.front() != '/') {
-        if (!KnowWorkingDirectory()) return false;
-        const std::string_view directory(Working.Path.data(), Working.Length);
-        if (!AppendFact(facts, directory)) return false;
-        if (directory.empty() || directory.back() != '/') {
+        if (getcwd(facts.Path.data(), facts.Path.size()) == nullptr) return false;
+        facts.PathLength = std::strlen(facts.Path.data());
+        if (facts.PathLength == 0 || facts.Path[facts.PathLength - 1] != '/') {
             if (!AppendFact(facts, "/")) return false;
         }
         while (host.substr(0, 2) == "./")
@@ -51,10 +34,6 @@ bool WholePath(std::string_view host, HostFileFacts& facts) {
 }
 
 }  // namespace
-
-void ForgetWorkingDirectory() {
-    Working.Known = false;
-}
 
 std::uint8_t ShownHostPath(const DosPath& path, HostFileFacts& facts) {
     facts.PathLength = 0;

@@ -180,8 +180,6 @@ DosPathParts SpelledParts(std::string_view dosPath, Text<TextLimit>& storage);
 void InvalidateListing();
 // Forgets every listing, mapping and binding: a new run may stand in another current directory.
 void ResetDirectoryCaches();
-// The current directory as file_facts.cpp keeps it for the run.
-void ForgetWorkingDirectory();
 
 // Host path texts.
 bool AppendHostPath(HostPath& path, std::string_view text);

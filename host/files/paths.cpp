@@ -332,5 +332,4 @@ void ResetDirectoryCaches() {
     InvalidateListing();
     LastMapping.Valid = false;
     ForgetBindings();
-    ForgetWorkingDirectory();
 }

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -650,6 +651,15 @@ ProgramOutcome RunProgram(const std::string& hostPath, const std::vector<std::st
 
 void WriteStandardOutput(std::string_view text) {
     WriteAll(STDOUT_FILENO, text);
+}
+
+void ClearTerminal() {
+    if (isatty(STDOUT_FILENO) == 0) return;
+    const std::string clear = TerminalClearText(STDOUT_FILENO);
+    if (clear.empty()) return;
+    // After anything the runner's own buffered output still holds.
+    std::fflush(stdout);
+    WriteAll(STDOUT_FILENO, clear);
 }
 
 void WriteStandardError(std::string_view text) {

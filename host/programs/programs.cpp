@@ -65,17 +65,9 @@ Fit BatchFileFit(const std::string& hostPath) {
     return EqualNoCase(Extension(hostPath), "BAT") ? Fit::Yes : Fit::Exists;
 }
 
-// The directories of PATH. Empty and relative ones stand for the current directory or lie below it, so
-// they are left out.
 void AddSearchPath(const std::string& searchPath, std::vector<std::string>& directories) {
-    std::size_t start = 0;
-    while (!searchPath.empty() && start <= searchPath.size()) {
-        std::size_t end = searchPath.find(':', start);
-        if (end == std::string::npos) end = searchPath.size();
-        if (end > start && searchPath[start] == '/')
-            directories.push_back(searchPath.substr(start, end - start));
-        start = end + 1;
-    }
+    const std::vector<std::string> folders = SearchPathFolders(searchPath);
+    directories.insert(directories.end(), folders.begin(), folders.end());
 }
 
 struct SearchResult {
@@ -145,6 +137,19 @@ BatchFileProblem HoldsExactly(int descriptor, const struct stat& status, std::st
 }
 
 }  // namespace
+
+// Empty and relative entries stand for the current directory or lie below it, so they are left out.
+std::vector<std::string> SearchPathFolders(const std::string& searchPath) {
+    std::vector<std::string> folders;
+    std::size_t start = 0;
+    while (!searchPath.empty() && start <= searchPath.size()) {
+        std::size_t end = searchPath.find(':', start);
+        if (end == std::string::npos) end = searchPath.size();
+        if (end > start && searchPath[start] == '/') folders.push_back(searchPath.substr(start, end - start));
+        start = end + 1;
+    }
+    return folders;
+}
 
 FoundProgram FindProgram(std::string_view dosName, const SearchPlaces& places) {
     FoundProgram found;

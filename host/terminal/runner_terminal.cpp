@@ -3,12 +3,6 @@
 // for, so that "$<5>" is a delay and never text.
 #include "host/terminal/runner_terminal.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <string_view>
-
 #include "host/terminal/curses_api.h"
 
 namespace {
@@ -26,17 +20,6 @@ bool LoadEntry(int descriptor) {
     return EntryKnown;
 }
 
-// The terminal room writes for itself: the programs room, which owns the runner's streams, builds on this
-// one and not the other way round.
-void WriteToOutput(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
 }  // namespace
 
 std::string TerminalResetText(int descriptor) {
@@ -52,10 +35,7 @@ std::string TerminalResetText(int descriptor) {
     return text;
 }
 
-void ClearTerminal() {
-    if (isatty(STDOUT_FILENO) == 0 || !LoadEntry(STDOUT_FILENO)) return;
-    const std::string clear = PaddedCapability("clear");
-    // After anything the runner's own buffered output still holds.
-    std::fflush(stdout);
-    WriteToOutput(clear);
+std::string TerminalClearText(int descriptor) {
+    if (!LoadEntry(descriptor)) return {};
+    return PaddedCapability("clear");
 }
