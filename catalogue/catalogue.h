@@ -68,7 +68,7 @@ extern const std::array<std::uint8_t, BootLogoLength> BootLogo;
 // The byte a console expects at 0x14D, made from bytes 0x134-0x14C of the header block.
 std::uint8_t HeaderChecksum(const std::uint8_t* bytes);
 
-// What a listing for scripts learns of each file in the scan's own open of it, by search position.
+// What a listing for scripts learns of each file in the scan's own open of it, at its entry's position.
 struct ListedFile {
     std::uint64_t Size = 0;
     HeaderChecks Checks;
