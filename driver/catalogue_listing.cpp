@@ -61,7 +61,7 @@ std::string_view RomSizeWord(RomSizeCheck check) {
 }
 
 void PutEntry(const CartridgeEntry& entry, const ListedFile& listed) {
-    const DosPath path = RomDir + entry.Filename;
+    const DosPath path = CartridgePath(entry);
     const std::uint8_t shown = ShownHostPath(path, Facts);
     if (shown != DosOk) CheckedFailure(shown, path.View());
     const HeaderChecks& checks = listed.Checks;
