@@ -88,7 +88,10 @@ Text<25> LookupNewLicensee(char first, char second);
 constexpr bool IsColorFlag(std::uint8_t byte) {
     return byte == 0x80 || byte == 0xC0;
 }
-// Whether a DOS name is that of a Color cartridge: its extension is ".GBC".
+// The extensions of the two kinds of cartridge file.
+constexpr std::string_view CartridgeExtension = ".GB";
+constexpr std::string_view ColorExtension = ".GBC";
+// Whether a DOS name is that of a Color cartridge: its extension is ColorExtension.
 bool IsColorCartridgeName(std::string_view filename);
 
 // The field the key sorts on; empty for Nothing and Unsorted.

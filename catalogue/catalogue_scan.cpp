@@ -26,8 +26,6 @@ constexpr std::uint32_t LogoOffset = 0x104;         // the first byte the header
 // One search finds both kinds; the third character of the extension tells them apart.
 constexpr std::string_view CartridgeSearch = "*.GB";
 constexpr std::string_view BothKindsSearch = "*.GB?";
-constexpr std::string_view CartridgeExtension = ".GB";
-constexpr std::string_view ColorExtension = ".GBC";
 
 // The progress dot moves one column every fifth file, over six columns from the full stop of the text.
 constexpr int FilesPerDotStep = 5;
