@@ -186,9 +186,9 @@ constexpr int Rounds = 41;
 constexpr int PassesPerRound = 8;
 
 struct Verdict {
-    double scan = 0;   // median processor time of one scan, microseconds
-    double bare = 0;   // the same for the bare calls
-    double ratio = 0;  // median of the rounds' ratios
+    double measured = 0;   // median processor time of one pass of the measured side, microseconds
+    double reference = 0;  // the same for the reference it is judged against
+    double ratio = 0;      // median of the rounds' ratios
     std::string failure;
 };
 
@@ -203,24 +203,24 @@ Verdict Failed(std::string why) {
 template <typename Measured, typename Reference>
 Verdict JudgeSideBySide(Measured measured, Reference reference) {
     PointAtRomDirectory();
-    std::vector<double> scans, bares, ratios;
+    std::vector<double> measuredTimes, referenceTimes, ratios;
     for (int round = 0; round < Rounds; ++round) {
-        double scan = 0;
-        double bare = 0;
+        double measuredTime = 0;
+        double referenceTime = 0;
         for (int side = 0; side < 2; ++side) {
-            const bool scanning = (side == 0) == (round % 2 == 0);
+            const bool measuring = (side == 0) == (round % 2 == 0);
             const double start = CpuMicroseconds();
             for (int pass = 0; pass < PassesPerRound; ++pass) {
-                if (std::string failure = scanning ? measured() : reference(); !failure.empty()) {
+                if (std::string failure = measuring ? measured() : reference(); !failure.empty()) {
                     return Failed(std::move(failure));
                 }
             }
-            (scanning ? scan : bare) = (CpuMicroseconds() - start) / PassesPerRound;
+            (measuring ? measuredTime : referenceTime) = (CpuMicroseconds() - start) / PassesPerRound;
         }
-        if (bare <= 0) return Failed("the reference took no measurable time");
-        scans.push_back(scan);
-        bares.push_back(bare);
-        ratios.push_back(scan / bare);
+        if (referenceTime <= 0) return Failed("the reference took no measurable time");
+        measuredTimes.push_back(measuredTime);
+        referenceTimes.push_back(referenceTime);
+        ratios.push_back(measuredTime / referenceTime);
     }
     const auto median = [](std::vector<double>& values) {
         const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
@@ -228,8 +228,8 @@ Verdict JudgeSideBySide(Measured measured, Reference reference) {
         return *middle;
     };
     Verdict verdict;
-    verdict.scan = median(scans);
-    verdict.bare = median(bares);
+    verdict.measured = median(measuredTimes);
+    verdict.reference = median(referenceTimes);
     verdict.ratio = median(ratios);
     return verdict;
 }
@@ -268,10 +268,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("side by side, %d rounds: scan of %d files %.1f us CPU, bare calls %.1f us CPU\n", Rounds,
-                CartridgeCount, verdict.scan, verdict.bare);
+                CartridgeCount, verdict.measured, verdict.reference);
     std::printf("scan / bare calls: %.2f (limit %.2f)\n", verdict.ratio, RatioLimit);
-    std::printf("side by side, %d rounds: listing %.1f us CPU, scan %.1f us CPU\n", Rounds, listing.scan,
-                listing.bare);
+    std::printf("side by side, %d rounds: listing %.1f us CPU, scan %.1f us CPU\n", Rounds, listing.measured,
+                listing.reference);
     std::printf("listing / scan: %.2f (limit %.2f)\n", listing.ratio, ListRatioLimit);
     return verdict.ratio > RatioLimit || listing.ratio > ListRatioLimit ? 1 : 0;
 }

@@ -9,11 +9,8 @@
 namespace {
 
 constexpr int NewNameWidth = 8;
-constexpr std::string_view CartridgeExtension = ".GB";
-constexpr std::string_view ColorExtension = ".GBC";
-// The input field lies over the eight X of the prompt, which the cursor stands right after.
-constexpr std::string_view NamePrompt = "into :  XXXXXXXX.GB";
-constexpr std::string_view ColorNamePrompt = "into :  XXXXXXXX.GBC";
+// The input field lies over the eight X of the prompt; the cursor stands after the extension that follows.
+constexpr std::string_view NamePrompt = "into :  XXXXXXXX";
 
 // A Color cartridge keeps its kind: its new name ends in ".GBC" as its old one did.
 std::string_view ExtensionOf(const CartridgeEntry& entry) {
@@ -48,7 +45,9 @@ void RenameCommand(BrowserState& state) {
     HelpBar(HelpRenameInput);
     MessageLine(1, "Rename the file '" + entry.Filename + "'");
     const std::string_view extension = ExtensionOf(entry);
-    MessageLine(2, extension == ColorExtension ? ColorNamePrompt : NamePrompt);
+    Text<MessageLimit> prompt = NamePrompt;
+    prompt += extension;
+    MessageLine(2, prompt);
     ShowCursor();
     const int fieldOffset = NewNameWidth + static_cast<int>(extension.size());
     const Text<LineInputLimit> typed = LineInput(CursorColumn() - fieldOffset, CursorRow(), NewNameWidth, "");

@@ -60,8 +60,15 @@ struct HeaderChecks {
 // The first 0x150 bytes of a cartridge file, or as many as it has.
 constexpr std::size_t HeaderBlockLength = 0x150;
 HeaderChecks CheckHeader(const std::uint8_t* bytes, std::size_t length, std::uint64_t fileSize);
+// The bitmap the boot program compares with bytes 0x104-0x133; a console refuses a cartridge whose copy
+// differs, and so do emulators that check it.
+constexpr std::size_t BootLogoOffset = 0x104;
+constexpr std::size_t BootLogoLength = 48;
+extern const std::array<std::uint8_t, BootLogoLength> BootLogo;
+// The byte a console expects at 0x14D, made from bytes 0x134-0x14C of the header block.
+std::uint8_t HeaderChecksum(const std::uint8_t* bytes);
 
-// What a listing for scripts learns of each file in the scan's own open of it, by search position.
+// What a listing for scripts learns of each file in the scan's own open of it, at its entry's position.
 struct ListedFile {
     std::uint64_t Size = 0;
     HeaderChecks Checks;
@@ -81,7 +88,10 @@ Text<25> LookupNewLicensee(char first, char second);
 constexpr bool IsColorFlag(std::uint8_t byte) {
     return byte == 0x80 || byte == 0xC0;
 }
-// Whether a DOS name is that of a Color cartridge: its extension is ".GBC".
+// The extensions of the two kinds of cartridge file.
+constexpr std::string_view CartridgeExtension = ".GB";
+constexpr std::string_view ColorExtension = ".GBC";
+// Whether a DOS name is that of a Color cartridge: its extension is ColorExtension.
 bool IsColorCartridgeName(std::string_view filename);
 
 // The field the key sorts on; empty for Nothing and Unsorted.

@@ -21,13 +21,12 @@ constexpr std::uint32_t TitleOffset = 0x134;
 constexpr std::size_t TitleLength = 16;
 constexpr std::uint32_t DestinationOffset = 0x14A;  // followed by the old licensee code
 constexpr std::uint32_t NewLicenseeOffset = 0x144;  // two ASCII characters
-constexpr std::uint32_t LogoOffset = 0x104;         // the first byte the header's checks look at
+// The first byte the header's checks look at.
+constexpr auto LogoOffset = static_cast<std::uint32_t>(BootLogoOffset);
 
 // One search finds both kinds; the third character of the extension tells them apart.
 constexpr std::string_view CartridgeSearch = "*.GB";
 constexpr std::string_view BothKindsSearch = "*.GB?";
-constexpr std::string_view CartridgeExtension = ".GB";
-constexpr std::string_view ColorExtension = ".GBC";
 
 // The progress dot moves one column every fifth file, over six columns from the full stop of the text.
 constexpr int FilesPerDotStep = 5;

@@ -2,6 +2,7 @@
 #include "catalogue/catalogue.h"
 
 #include <string_view>
+#include <utility>
 
 std::string_view SortField(const CartridgeEntry& entry, SortKey key) {
     switch (key) {
@@ -22,6 +23,8 @@ void SwapEntries(int first, int second) {
     const CartridgeEntry kept = a;
     a = b;
     b = kept;
+    // A listing's facts of a file stay beside its entry, so that the listing's order is the menu's sort.
+    std::swap(ListedFiles[static_cast<std::size_t>(first)], ListedFiles[static_cast<std::size_t>(second)]);
 }
 
 // Neighbours change places only when the first is strictly greater, so equal keys keep the order of the

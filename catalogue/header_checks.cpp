@@ -7,19 +7,12 @@
 
 namespace {
 
-constexpr std::size_t LogoOffset = 0x104;
 constexpr std::size_t ChecksumFirst = 0x134;
 constexpr std::size_t ChecksumOffset = 0x14D;
 constexpr std::size_t RomSizeOffset = 0x148;
 constexpr std::uint64_t SmallestRom = std::uint64_t{32} * 1024;
 constexpr std::uint8_t LargestDoublingCode = 0x08;  // 8 MiB
 constexpr std::uint64_t BankSize = std::uint64_t{16} * 1024;
-
-// The bitmap the boot program compares; a console refuses a cartridge whose copy differs.
-constexpr std::array<std::uint8_t, 48> BootLogo = {
-    0xCE, 0xED, 0x66, 0x66, 0xCC, 0x0D, 0x00, 0x0B, 0x03, 0x73, 0x00, 0x83, 0x00, 0x0C, 0x00, 0x0D,
-    0x00, 0x08, 0x11, 0x1F, 0x88, 0x89, 0x00, 0x0E, 0xDC, 0xCC, 0x6E, 0xE6, 0xDD, 0xDD, 0xD9, 0x99,
-    0xBB, 0xBB, 0x67, 0x63, 0x6E, 0x0E, 0xEC, 0xCC, 0xDD, 0xDC, 0x99, 0x9F, 0xBB, 0xB9, 0x33, 0x3E};
 
 // The three odd sizes (72, 80 and 96 banks) that a few early documents name; 0 for a code of none.
 std::uint64_t RomSizeOf(std::uint8_t code) {
@@ -38,19 +31,26 @@ std::uint64_t RomSizeOf(std::uint8_t code) {
 
 }  // namespace
 
+const std::array<std::uint8_t, BootLogoLength> BootLogo = {
+    0xCE, 0xED, 0x66, 0x66, 0xCC, 0x0D, 0x00, 0x0B, 0x03, 0x73, 0x00, 0x83, 0x00, 0x0C, 0x00, 0x0D,
+    0x00, 0x08, 0x11, 0x1F, 0x88, 0x89, 0x00, 0x0E, 0xDC, 0xCC, 0x6E, 0xE6, 0xDD, 0xDD, 0xD9, 0x99,
+    0xBB, 0xBB, 0x67, 0x63, 0x6E, 0x0E, 0xEC, 0xCC, 0xDD, 0xDC, 0x99, 0x9F, 0xBB, 0xB9, 0x33, 0x3E};
+
+std::uint8_t HeaderChecksum(const std::uint8_t* bytes) {
+    std::uint8_t sum = 0;
+    for (std::size_t i = ChecksumFirst; i < ChecksumOffset; ++i)
+        sum = static_cast<std::uint8_t>(sum - bytes[i] - 1);
+    return sum;
+}
+
 HeaderChecks CheckHeader(const std::uint8_t* bytes, std::size_t length, std::uint64_t fileSize) {
     HeaderChecks checks;
-    if (length > LogoOffset + BootLogo.size() - 1) {
+    if (length > BootLogoOffset + BootLogo.size() - 1) {
         checks.LogoHolds = true;
         for (std::size_t i = 0; i < BootLogo.size(); ++i)
-            if (bytes[LogoOffset + i] != BootLogo[i]) checks.LogoHolds = false;
+            if (bytes[BootLogoOffset + i] != BootLogo[i]) checks.LogoHolds = false;
     }
-    if (length > ChecksumOffset) {
-        std::uint8_t sum = 0;
-        for (std::size_t i = ChecksumFirst; i < ChecksumOffset; ++i)
-            sum = static_cast<std::uint8_t>(sum - bytes[i] - 1);
-        checks.ChecksumHolds = sum == bytes[ChecksumOffset];
-    }
+    if (length > ChecksumOffset) checks.ChecksumHolds = HeaderChecksum(bytes) == bytes[ChecksumOffset];
     const std::uint64_t romSize = length > RomSizeOffset ? RomSizeOf(bytes[RomSizeOffset]) : 0;
     if (romSize == 0) {
         checks.RomSize = RomSizeCheck::UnknownCode;

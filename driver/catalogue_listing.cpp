@@ -1,6 +1,5 @@
 // cartsel --list: the catalogue as lines of text on standard output, for scripts; no screen, no keys,
 // and no file written.
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <new>
@@ -62,7 +61,7 @@ std::string_view RomSizeWord(RomSizeCheck check) {
 }
 
 void PutEntry(const CartridgeEntry& entry, const ListedFile& listed) {
-    const DosPath path = RomDir + entry.Filename;
+    const DosPath path = CartridgePath(entry);
     const std::uint8_t shown = ShownHostPath(path, Facts);
     if (shown != DosOk) CheckedFailure(shown, path.View());
     const HeaderChecks& checks = listed.Checks;
@@ -92,19 +91,9 @@ void ListCatalogue() {
     ReadCartridgeFolder();
     // The progress line goes to the screen memory alone, which is never shown.
     if (!ScanCatalogue(true)) FatalError(FatalCurrentDirEmpty);
-    // The menu's order, file names compared as its sort compares them; a stable sort, as its sort is, of
-    // the search positions, which ListedFiles goes by.
-    std::array<int, CatalogueCapacity> order{};
-    for (int position = 0; position < EntryCount; ++position)
-        order[static_cast<std::size_t>(position)] = position;
-    std::stable_sort(order.begin(), order.begin() + EntryCount, [](int left, int right) {
-        return CompareTexts(Catalogue[static_cast<std::size_t>(left)].Filename.View(),
-                            Catalogue[static_cast<std::size_t>(right)].Filename.View()) < 0;
-    });
-    for (int position = 0; position < EntryCount; ++position) {
-        const auto index = static_cast<std::size_t>(order[static_cast<std::size_t>(position)]);
-        PutEntry(Catalogue[index], ListedFiles[index]);
-    }
+    SortCatalogue(SortKey::Filename);
+    for (int index = 0; index < EntryCount; ++index)
+        PutEntry(Catalogue[static_cast<std::size_t>(index)], ListedFiles[static_cast<std::size_t>(index)]);
     // The menu shows the overflow on its message lines; a script hears of it beside the lines.
     if (!StatusText[1].Empty()) {
         std::fflush(Out);

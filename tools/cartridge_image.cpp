@@ -6,14 +6,11 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "catalogue/catalogue.h"
+
 namespace {
 
-// The bitmap the console's boot program compares before it starts a cartridge; an image without it is
-// refused by the hardware and by emulators that check it.
-constexpr std::array<std::uint8_t, CartridgeLogoLength> BootLogo = {
-    0xCE, 0xED, 0x66, 0x66, 0xCC, 0x0D, 0x00, 0x0B, 0x03, 0x73, 0x00, 0x83, 0x00, 0x0C, 0x00, 0x0D,
-    0x00, 0x08, 0x11, 0x1F, 0x88, 0x89, 0x00, 0x0E, 0xDC, 0xCC, 0x6E, 0xE6, 0xDD, 0xDD, 0xD9, 0x99,
-    0xBB, 0xBB, 0x67, 0x63, 0x6E, 0x0E, 0xEC, 0xCC, 0xDD, 0xDC, 0x99, 0x9F, 0xBB, 0xB9, 0x33, 0x3E};
+static_assert(CartridgeLogoOffset == BootLogoOffset && CartridgeLogoLength == BootLogoLength);
 
 // The four bytes at the entry point: the header follows them, so they jump over it.
 constexpr std::array<std::uint8_t, 4> EntryJump = {
@@ -168,13 +165,6 @@ void Put(std::string& bytes, std::size_t offset, const auto& data) {
     std::copy(data.begin(), data.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
-std::uint8_t HeaderChecksum(const std::string& bytes) {
-    std::uint8_t sum = 0;
-    for (std::size_t i = CartridgeTitleOffset; i < CartridgeHeaderChecksumOffset; ++i)
-        sum = static_cast<std::uint8_t>(sum - static_cast<std::uint8_t>(bytes[i]) - 1);
-    return sum;
-}
-
 std::uint16_t GlobalChecksum(const std::string& bytes) {
     std::uint16_t sum = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -211,7 +201,8 @@ std::string CartridgeImage(const CartridgeHeader& header, std::size_t length) {
     bytes[MainOffset + TitleAddressOperand + 1] = static_cast<char>(address >> 8);
     Put(bytes, FontOffset, Font);
 
-    bytes[CartridgeHeaderChecksumOffset] = static_cast<char>(HeaderChecksum(bytes));
+    bytes[CartridgeHeaderChecksumOffset] =
+        static_cast<char>(HeaderChecksum(reinterpret_cast<const std::uint8_t*>(bytes.data())));
     const std::uint16_t global = GlobalChecksum(bytes);
     bytes[CartridgeGlobalChecksumOffset] = static_cast<char>(global >> 8);
     bytes[CartridgeGlobalChecksumOffset + 1] = static_cast<char>(global & 0xFF);
