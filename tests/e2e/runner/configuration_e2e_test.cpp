@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/runner/runner_e2e.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
 #include "tools/cartridge_image.h"
@@ -22,8 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
-const std::string StandIn = CARTAVO_STAND_IN;
 constexpr std::string_view FirstMessage = "1 cartridge-files read.";
 constexpr std::string_view MissingEmulator = "The emulator isn't found in the current directory.";
 constexpr uid_t Nobody = 65534;

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/runner/runner_e2e.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
 #include "tools/cartridge_image.h"
@@ -34,8 +35,6 @@ extern char** environ;
 
 namespace {
 
-const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
-const std::string StandIn = CARTAVO_STAND_IN;
 const std::string SetPriv = "/usr/bin/setpriv";
 const std::string UserAdd = "/usr/sbin/useradd";
 const std::string UserDel = "/usr/sbin/userdel";

@@ -9,25 +9,21 @@
 #include <vector>
 
 #include "common/exit_codes.h"
+#include "tests/e2e/runner/runner_e2e.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
-#include "tools/cartridge_image.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
-const std::string StandIn = CARTAVO_STAND_IN;
 // The loop answers in well under a second; a step that takes longer than this is broken.
 constexpr std::chrono::milliseconds StepLimit{5000};
 
 TEST(LoopReady, TheMenuStartsTheGameComesBackAndEscEndsTheLoop) {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
     TempDir dir;
-    CopyLoopPrograms(BuildDirectory, dir / "bin");
-    dir.Write("roms/tetris.gb", CartridgeImage({"TETRIS", 0x00, 0x00}));
-    fs::copy_file(StandIn, dir / "roms" / "gb97.exe");
+    WriteOneGameLoop(dir);
     TmuxOptions options;
     options.Directory = dir / "roms";
     options.Environment = {{"RUNNER_LOG", (dir / "log").string()}};
