@@ -43,18 +43,6 @@ const std::string GroupAdd = "/usr/sbin/groupadd";
 const std::string GroupDel = "/usr/sbin/groupdel";
 constexpr std::string_view FirstMessage = "1 cartridge-files read.";
 
-std::string Quoted(const std::string& word) {
-    std::string quoted = "'";
-    for (const char c : word) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
-
 int Shell(const std::string& command) {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
