@@ -30,12 +30,12 @@ TEST(LoopReady, TheMenuStartsTheGameComesBackAndEscEndsTheLoop) {
     TmuxSession session({(dir / "bin" / "cartgo").string()}, options);
     const auto games = [&] { return dir.Exists("log") ? CompleteLines(dir.Read("log")).size() : 0; };
 
-    ASSERT_TRUE(session.WaitForText("1 cartridge-files read.", StepLimit)) << session.Capture();
+    ASSERT_TRUE(session.WaitForText(OneCartridgeRead, StepLimit)) << session.Capture();
     session.SendKeys({"Enter"});
     // Gives up as soon as the loop has ended: a loop that ends instead of starting the game is broken too.
     ASSERT_TRUE(Eventually([&] { return games() == 1 || session.Exited(); }, StepLimit)) << session.Capture();
     ASSERT_EQ(games(), 1u) << "the loop did not start the game; the pane shows:\n" << session.Capture();
-    ASSERT_TRUE(session.WaitForText("1 cartridge-files read.", StepLimit)) << session.Capture();
+    ASSERT_TRUE(session.WaitForText(OneCartridgeRead, StepLimit)) << session.Capture();
     session.SendKeys({"Escape"});
     EXPECT_EQ(session.WaitForExit(StepLimit), ExitFinish) << session.Capture();
 }

@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view FirstMessage = "1 cartridge-files read.";
 constexpr std::string_view GrowRequest = "\x1b[8;25;80t";
 constexpr std::string_view NoticeStart = "Please make the terminal at least 80 x 25 characters";
 
@@ -72,7 +71,7 @@ TEST(OwnWindowTest, OnlyTheDesktopEntrysWindowIsAskedToGrowAndTheMenuComesWithTh
                   c.Asked ? std::vector<std::string>{std::string(GrowRequest)} : std::vector<std::string>{});
         // The window has the size now: the menu at once, with no key pressed.
         session.Resize(80, 25);
-        ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+        ASSERT_TRUE(session.WaitForText(OneCartridgeRead)) << session.Capture();
         EXPECT_EQ(session.Capture().find(NoticeStart), std::string::npos) << session.Capture();
         session.SendKeys({"Escape"});
         ASSERT_TRUE(session.WaitForText(Prompt)) << session.Capture();
