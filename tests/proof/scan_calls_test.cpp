@@ -51,26 +51,39 @@ bool TerminalCall(const std::string& line) {
     return std::regex_search(line, terminal);
 }
 
+// The menu run in the folder under strace (with its options) until its browser shows, then given the
+// key, which ends it with the exit code: the lines strace wrote.
+std::vector<std::string> TracedMenu(const std::string& strace, const std::vector<std::string>& options,
+                                    const std::filesystem::path& roms, const std::string& key, int exitCode) {
+    TempDir place;
+    const std::filesystem::path program = proof::InstallCartsel(place.Path());
+    const std::filesystem::path trace = place / "calls.txt";
+    std::vector<std::string> command = {strace};
+    command.insert(command.end(), options.begin(), options.end());
+    command.insert(command.end(), {"-o", trace.string(), program.string()});
+    proof::PtyProgram run(command, roms);
+    const std::string frame = run.ReadResponse(300ms, 20s, "cartridge-files read.");
+    EXPECT_NE(frame.find("cartridge-files read."), std::string::npos) << "no browser on the terminal";
+    run.Type(key);
+    EXPECT_EQ(run.WaitForExit(10s), std::optional<int>(exitCode));
+    std::vector<std::string> lines;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 // The menu run on `count` cartridges until its browser shows, then left with Esc: its calls by name.
 CallCounts MenuCalls(const std::string& strace, int count) {
     TempDir place;
-    const std::filesystem::path program = proof::InstallCartsel(place.Path());
     const std::filesystem::path roms = place / "roms";
     std::filesystem::create_directories(roms);
     proof::WriteCartridges(roms, count);
     WriteWholeFile(roms / "GB97.EXE", "");
-    const std::filesystem::path trace = place / "calls.txt";
-
-    proof::PtyProgram run({strace, "-qq", "-o", trace.string(), program.string()}, roms);
-    const std::string frame = run.ReadResponse(300ms, 20s, "cartridge-files read.");
-    EXPECT_NE(frame.find("cartridge-files read."), std::string::npos) << "no browser on the terminal";
-    run.Type("\033");
-    EXPECT_EQ(run.WaitForExit(10s), std::optional<int>(ExitFinish));
 
     CallCounts calls;
-    std::ifstream in(trace);
     static const std::regex call(R"(^([a-z0-9_]+)\()");
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : TracedMenu(strace, {"-qq"}, roms, "\033", ExitFinish)) {
         std::smatch name;
         if (TerminalCall(line) || !std::regex_search(line, name, call)) continue;
         ++calls[name[1]];
@@ -100,18 +113,9 @@ TEST(ScanCalls, EachFurtherCartridgeCostsOneOpenOneReadAndOneClose) {
 
 // The calls the menu makes from the Enter key to the launch file taking its place, as strace wrote them.
 std::vector<std::string> CallsOfEnter(const std::string& strace, const std::filesystem::path& roms) {
-    TempDir place;
-    const std::filesystem::path program = proof::InstallCartsel(place.Path());
-    const std::filesystem::path trace = place / "calls.txt";
-    proof::PtyProgram run({strace, "-qq", "-s", "64", "-o", trace.string(), program.string()}, roms);
-    const std::string frame = run.ReadResponse(300ms, 20s, "cartridge-files read.");
-    EXPECT_NE(frame.find("cartridge-files read."), std::string::npos) << "no browser on the terminal";
-    run.Type("\r");
-    EXPECT_EQ(run.WaitForExit(10s), std::optional<int>(ExitPlay));
     std::vector<std::string> calls;
-    std::ifstream in(trace);
     bool afterEnter = false;
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : TracedMenu(strace, {"-qq", "-s", "64"}, roms, "\r", ExitPlay)) {
         if (!afterEnter) {
             afterEnter = line.rfind("read(0, \"\\r\"", 0) == 0;
             continue;

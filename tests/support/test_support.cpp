@@ -131,10 +131,17 @@ void CopyLoopPrograms(const std::filesystem::path& from, const std::filesystem::
         std::filesystem::copy_file(from / name, to / name);
 }
 
-std::string Quoted(const std::filesystem::path& path) {
+std::string Quoted(const std::string& word) {
     // Piece by piece: g++ 12 at -O2 takes "'" + a temporary string for an overlapping copy.
     std::string quoted = "'";
-    quoted.append(path.string()).append("'");
+    for (const char c : word) {
+        if (c == '\'') {
+            quoted.append("'\\''");
+        } else {
+            quoted.push_back(c);
+        }
+    }
+    quoted.push_back('\'');
     return quoted;
 }
 

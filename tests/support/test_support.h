@@ -65,8 +65,9 @@ std::string ReadWholeFile(const std::filesystem::path& path);
 // Copies the loop's programs (cartsel, cartgo and CARTGO.BAT) from the build's folder of them into the
 // folder, made when missing: a loop of the test's own, which it may change.
 void CopyLoopPrograms(const std::filesystem::path& from, const std::filesystem::path& to);
-// The path in single quotes, as one word of a shell command (the tests' paths hold no quote).
-std::string Quoted(const std::filesystem::path& path);
+// The word (a path, or a command for a shell within a shell) in single quotes, as one word of a shell
+// command; a quote in it ends the quoting, is escaped and opens it again.
+std::string Quoted(const std::string& word);
 // The lines of a text, without their line ends; a last line without one too.
 std::vector<std::string> Lines(const std::string& text);
 // Only the lines ended by a line end: a log read while it is written may end in half a line.

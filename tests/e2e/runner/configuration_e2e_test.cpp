@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/runner/runner_e2e.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
 #include "tools/cartridge_image.h"
@@ -22,9 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
-const std::string StandIn = CARTAVO_STAND_IN;
-constexpr std::string_view FirstMessage = "1 cartridge-files read.";
 constexpr std::string_view MissingEmulator = "The emulator isn't found in the current directory.";
 constexpr uid_t Nobody = 65534;
 
@@ -64,17 +62,9 @@ class ConfigurationTest : public ::testing::Test {
         TmuxOptions options;
         options.Directory = folder;
         options.Environment = environment;
-        TmuxSession session(command, options);
-        EXPECT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
-        session.SendKeys({"Enter"});
-        EXPECT_TRUE(Eventually([&] { return dir.Exists("log") && !dir.Read("log").empty(); }))
-            << session.Capture();
-        EXPECT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
-        session.SendKeys({"Escape"});
-        EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
-        const std::string log = dir.Exists("log") ? dir.Read("log") : "";
+        std::string line = PlayTheOneCartridge(command, options, dir / "log");
         fs::remove(dir / "log");
-        return log.substr(0, log.find('\n'));
+        return line;
     }
 
     // cartgo started without a terminal: its exit status, and what it wrote to standard error.

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/runner/runner_e2e.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
 #include "tools/cartridge_image.h"
@@ -34,27 +35,12 @@ extern char** environ;
 
 namespace {
 
-const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
-const std::string StandIn = CARTAVO_STAND_IN;
 const std::string SetPriv = "/usr/bin/setpriv";
 const std::string UserAdd = "/usr/sbin/useradd";
 const std::string UserDel = "/usr/sbin/userdel";
 const std::string UserMod = "/usr/sbin/usermod";
 const std::string GroupAdd = "/usr/sbin/groupadd";
 const std::string GroupDel = "/usr/sbin/groupdel";
-constexpr std::string_view FirstMessage = "1 cartridge-files read.";
-
-std::string Quoted(const std::string& word) {
-    std::string quoted = "'";
-    for (const char c : word) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
 
 int Shell(const std::string& command) {
     const int status = std::system(command.c_str());
@@ -632,16 +618,7 @@ class PlayedAs : public ConfigurationTrust {
         command.insert(command.end(), typed.begin(), typed.end());
         TmuxOptions options;
         options.Directory = folder;
-        TmuxSession session(command, options);
-        EXPECT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
-        session.SendKeys({"Enter"});
-        EXPECT_TRUE(Eventually([&] { return dir.Exists("out/log") && !dir.Read("out/log").empty(); }))
-            << session.Capture();
-        EXPECT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
-        session.SendKeys({"Escape"});
-        EXPECT_EQ(session.WaitForExit(), 2) << session.Capture();
-        const std::string log = dir.Exists("out/log") ? dir.Read("out/log") : "";
-        return log.substr(0, log.find('\n'));
+        return PlayTheOneCartridge(command, options, out / "log");
     }
 };
 

@@ -23,6 +23,7 @@
 
 #include "common/exit_codes.h"
 #include "runner/batch_runner.h"
+#include "tests/e2e/runner/runner_e2e.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
 #include "tools/cartridge_image.h"
@@ -31,11 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
-const std::string StandIn = CARTAVO_STAND_IN;
 constexpr std::string_view FirstMessage = "2 cartridge-files read.";
 constexpr std::string_view Playing = "stand-in playing";
-constexpr std::string_view Prompt = "cartavo-shell>";
 
 bool Gone(int pid) {
     // A zombie is gone too: nothing runs, and its parent is about to collect it.
@@ -982,10 +980,7 @@ TEST(NoTerminalTest, TheMenuAndCartgoRefuseToStartWithOneLineAndThreeDrawingNoth
         // The loop's programs as shipped beside each other, with a cartridge and an emulator: everything
         // a start needs but the terminal.
         TempDir dir;
-        fs::create_directories(dir / "bin");
-        CopyLoopPrograms(BuildDirectory, dir / "bin");
-        dir.Write("roms/tetris.gb", CartridgeImage({"TETRIS", 0x00, 0x00}));
-        fs::copy_file(StandIn, dir / "roms" / "gb97.exe");
+        WriteOneGameLoop(dir);
         TmuxOptions options;
         options.Directory = dir / "roms";
         options.Environment = {{"RUNNER_LOG", (dir / "log").string()}, {"HOME", dir.Path().string()}};

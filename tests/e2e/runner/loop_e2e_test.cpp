@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/exit_codes.h"
+#include "tests/e2e/runner/runner_e2e.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
 #include "tools/cartridge_image.h"
@@ -18,8 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
-const std::string StandIn = CARTAVO_STAND_IN;
 const std::string SetPriv = "/usr/bin/setpriv";
 constexpr int Nobody = 65534;
 // The first redraw of every visit of the menu shows it.

@@ -9,37 +9,33 @@
 #include <vector>
 
 #include "common/exit_codes.h"
+#include "tests/e2e/runner/runner_e2e.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
-#include "tools/cartridge_image.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
-const std::string StandIn = CARTAVO_STAND_IN;
 // The loop answers in well under a second; a step that takes longer than this is broken.
 constexpr std::chrono::milliseconds StepLimit{5000};
 
 TEST(LoopReady, TheMenuStartsTheGameComesBackAndEscEndsTheLoop) {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
     TempDir dir;
-    CopyLoopPrograms(BuildDirectory, dir / "bin");
-    dir.Write("roms/tetris.gb", CartridgeImage({"TETRIS", 0x00, 0x00}));
-    fs::copy_file(StandIn, dir / "roms" / "gb97.exe");
+    WriteOneGameLoop(dir);
     TmuxOptions options;
     options.Directory = dir / "roms";
     options.Environment = {{"RUNNER_LOG", (dir / "log").string()}};
     TmuxSession session({(dir / "bin" / "cartgo").string()}, options);
     const auto games = [&] { return dir.Exists("log") ? CompleteLines(dir.Read("log")).size() : 0; };
 
-    ASSERT_TRUE(session.WaitForText("1 cartridge-files read.", StepLimit)) << session.Capture();
+    ASSERT_TRUE(session.WaitForText(OneCartridgeRead, StepLimit)) << session.Capture();
     session.SendKeys({"Enter"});
     // Gives up as soon as the loop has ended: a loop that ends instead of starting the game is broken too.
     ASSERT_TRUE(Eventually([&] { return games() == 1 || session.Exited(); }, StepLimit)) << session.Capture();
     ASSERT_EQ(games(), 1u) << "the loop did not start the game; the pane shows:\n" << session.Capture();
-    ASSERT_TRUE(session.WaitForText("1 cartridge-files read.", StepLimit)) << session.Capture();
+    ASSERT_TRUE(session.WaitForText(OneCartridgeRead, StepLimit)) << session.Capture();
     session.SendKeys({"Escape"});
     EXPECT_EQ(session.WaitForExit(StepLimit), ExitFinish) << session.Capture();
 }

@@ -7,18 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/runner/runner_e2e.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
-#include "tools/cartridge_image.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
-const std::string StandIn = CARTAVO_STAND_IN;
-constexpr std::string_view FirstMessage = "1 cartridge-files read.";
-constexpr std::string_view Prompt = "cartavo-shell>";
 constexpr std::string_view GrowRequest = "\x1b[8;25;80t";
 constexpr std::string_view NoticeStart = "Please make the terminal at least 80 x 25 characters";
 
@@ -46,9 +42,7 @@ TEST(OwnWindowTest, OnlyTheDesktopEntrysWindowIsAskedToGrowAndTheMenuComesWithTh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         TempDir dir;
-        CopyLoopPrograms(BuildDirectory, dir / "bin");
-        dir.Write("roms/tetris.gb", CartridgeImage({"TETRIS", 0x00, 0x00}));
-        fs::copy_file(StandIn, dir / "roms" / "gb97.exe");
+        WriteOneGameLoop(dir);
         TmuxOptions options;
         options.Directory = dir / "roms";
         options.Rows = 24;
@@ -77,7 +71,7 @@ TEST(OwnWindowTest, OnlyTheDesktopEntrysWindowIsAskedToGrowAndTheMenuComesWithTh
                   c.Asked ? std::vector<std::string>{std::string(GrowRequest)} : std::vector<std::string>{});
         // The window has the size now: the menu at once, with no key pressed.
         session.Resize(80, 25);
-        ASSERT_TRUE(session.WaitForText(FirstMessage)) << session.Capture();
+        ASSERT_TRUE(session.WaitForText(OneCartridgeRead)) << session.Capture();
         EXPECT_EQ(session.Capture().find(NoticeStart), std::string::npos) << session.Capture();
         session.SendKeys({"Escape"});
         ASSERT_TRUE(session.WaitForText(Prompt)) << session.Capture();

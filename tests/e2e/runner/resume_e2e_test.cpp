@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/runner/runner_e2e.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
 #include "tools/cartridge_image.h"
@@ -16,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path BuildDirectory = CARTAVO_BUILD_DIR;
-const std::string StandIn = CARTAVO_STAND_IN;
 constexpr std::string_view FirstMessage = "30 cartridge-files read.";
 constexpr int CartridgeCount = 30;
 constexpr int TopListRow = 6;
