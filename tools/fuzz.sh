@@ -31,10 +31,11 @@ for corpus in fuzz/corpus/*/; do
     target=$build/fuzz/${name}_fuzz
     echo "== ${name}_fuzz for ${seconds} s"
     mkdir -p "$scratch/$name"
-    # Run from the scratch directory: a target may leave files in the current directory.
+    # Run from the scratch directory: a target may leave files in the current directory. Its own temporary
+    # folders go there too (TMPDIR): libFuzzer ends the process on its time limit without the clean-up.
     # The fuzzer's progress lines go to a log; only its summary is shown, or the whole log on failure.
     log=$findings/${name}.log
-    if (cd "$scratch" && "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    if (cd "$scratch" && TMPDIR="$scratch" "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
         -artifact_prefix="$findings/${name}-" "$scratch/$name" "$root/$corpus") >"$log" 2>&1; then
         grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true
     else
